@@ -1,0 +1,176 @@
+#include "command_rules.h"
+
+#include <cstdlib>
+
+namespace {
+
+// Length of the valid UTF-8 sequence starting at text[pos], or 1 for a byte that does not
+// start one (it then stands for itself).
+std::size_t Utf8UnitLength(std::string_view text, std::size_t pos) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  std::size_t length;
+  unsigned char second_min = 0x80;
+  unsigned char second_max = 0xBF;
+  if (lead < 0x80) {
+    return 1;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) second_min = 0xA0;  // no overlong forms
+    if (lead == 0xED) second_max = 0x9F;  // no surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) second_min = 0x90;
+    if (lead == 0xF4) second_max = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 1;
+  }
+  if (pos + length > text.size()) return 1;
+  if (byte(pos + 1) < second_min || byte(pos + 1) > second_max) return 1;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (byte(pos + i) < 0x80 || byte(pos + i) > 0xBF) return 1;
+  }
+  return length;
+}
+
+bool IsPlainShellByte(unsigned char c) {
+  if (c >= 0x80) return true;  // UTF-8 letters are plain to bash
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  switch (c) {
+    case '/':
+    case '.':
+    case '_':
+    case '-':
+    case '+':
+    case ',':
+    case ':':
+    case '@':
+    case '%':
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string CompleteDirectory(std::string directory) {
+  if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+  return directory;
+}
+
+}  // namespace
+
+std::string Suchmuster(std::string_view search_text, std::string_view par_e) {
+  if (par_e != "-E " || search_text.empty()) return std::string(search_text);
+  const std::size_t first_length = Utf8UnitLength(search_text, 0);
+  if (first_length == search_text.size()) return std::string(search_text);
+
+  std::string pattern;
+  pattern.reserve(4 * search_text.size());
+  pattern.append(search_text.substr(0, first_length)).append("\\");
+  for (std::size_t pos = first_length; pos < search_text.size();) {
+    const std::size_t length = Utf8UnitLength(search_text, pos);
+    pattern.append("W*").append(search_text.substr(pos, length)).append("\\");
+    pos += length;
+  }
+  pattern.append("W");
+  return pattern;
+}
+
+std::string EscapeForDoubleQuotes(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size() + text.size() / 4);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    switch (c) {
+      case '$':
+      case '`':
+      case '"':
+        escaped += '\\';
+        escaped += c;
+        break;
+      case '\\': {
+        // Bash drops a backslash only before these characters (and one left at the end would
+        // escape our closing quote); everywhere else it stays, so \W needs no doubling.
+        const bool consumed =
+            i + 1 == text.size() ||
+            std::string_view("$`\"\\\n").find(text[i + 1]) != std::string_view::npos;
+        escaped += consumed ? "\\\\" : "\\";
+        break;
+      }
+      default:
+        escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string ShellSingleQuote(std::string_view text) {
+  std::string quoted = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  quoted += '\'';
+  return quoted;
+}
+
+std::string ShellWordIfNeeded(std::string_view path) {
+  for (const char c : path) {
+    if (!IsPlainShellByte(static_cast<unsigned char>(c))) return ShellSingleQuote(path);
+  }
+  return std::string(path);
+}
+
+namespace {
+
+std::string AssembleCommand(std::string_view sudo, const OptionFragments& fragments,
+                            std::string_view pattern, std::string_view search_path) {
+  std::string command;
+  command.reserve(32 + pattern.size() + search_path.size());
+  command.append(sudo).append("grep ");
+  command.append(fragments.ParR)
+      .append(fragments.ParI)
+      .append(fragments.ParH)
+      .append(fragments.ParE);
+  command.append("\"").append(EscapeForDoubleQuotes(pattern)).append("\" ").append(search_path);
+  return command;
+}
+
+}  // namespace
+
+std::string ComposeCommand(const OptionFragments& fragments, std::string_view search_text,
+                           std::string_view search_path) {
+  return AssembleCommand(fragments.ParSudo, fragments, Suchmuster(search_text, fragments.ParE),
+                         search_path);
+}
+
+std::string InitialCommand(const OptionFragments& fragments, std::string_view search_text,
+                           std::string_view search_path) {
+  return AssembleCommand("", fragments, search_text, search_path);
+}
+
+std::string DetermineHomeDirectory(const EnvironmentLookup& lookup) {
+  for (const char* name : {"HOME", "TEMP", "TMP", "TMPDIR"}) {
+    const char* value = lookup(name);
+    if (value != nullptr && *value != '\0') return CompleteDirectory(value);
+  }
+  return "/tmp/";
+}
+
+const std::string& HomeDirectory() {
+  static const std::string home = DetermineHomeDirectory(&std::getenv);
+  return home;
+}
+
+std::string HomeSearchPath() {
+  return ShellWordIfNeeded(HomeDirectory());
+}
+
+std::string HomeDocumentsSearchPath() {
+  return ShellWordIfNeeded(HomeDirectory() + "Dokumente/");
+}

@@ -1,0 +1,160 @@
+// The visible building blocks of a form, each a thin owner of one GTK 2 widget.
+// Controls are laid out at fixed pixel positions inside a panel, like a form designer's output.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "component.h"
+#include "gobject_ref.h"
+
+namespace components {
+
+struct Bounds {
+  int left;
+  int top;
+  int width;
+  int height;
+};
+
+struct Color {
+  std::uint8_t red;
+  std::uint8_t green;
+  std::uint8_t blue;
+};
+
+class Control : public Component {
+ public:
+  GtkWidget* Handle() const { return widget_.get(); }
+
+  // The widget's name, which tests and style rules find it by.
+  void SetName(const std::string& name);
+  void SetEnabled(bool enabled);
+  bool Enabled() const;
+
+ protected:
+  explicit Control(GtkWidget* widget);
+  ~Control() override;
+
+  // Runs an event of this control under the application's general error display.
+  void Fire(const NotifyEvent& event);
+
+ private:
+  GObjectRef<GtkWidget> widget_;
+};
+
+class Label : public Control {
+ public:
+  Label();
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+};
+
+// Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
+// text the edit already holds is no change.
+class Edit : public Control {
+ public:
+  Edit();
+  std::string Text() const;
+  void SetText(const std::string& text);
+
+  NotifyEvent OnChange;
+};
+
+// OnChange runs whenever the checked state changes, by the user or by SetChecked.
+class CheckBox : public Control {
+ public:
+  CheckBox();
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  bool Checked() const;
+  void SetChecked(bool checked);
+
+  NotifyEvent OnChange;
+};
+
+class Button : public Control {
+ public:
+  Button();
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // Clicks the button as the user would.
+  void Click();
+
+  NotifyEvent OnClick;
+};
+
+// Multi-line text for reading: not editable, long lines wrapped at word boundaries, no scroll bars.
+class Memo : public Control {
+ public:
+  Memo();
+  void SetLines(std::initializer_list<std::string_view> lines);
+  std::vector<std::string> Lines() const;
+  void SetColor(Color background);
+
+ private:
+  GtkWidget* text_view_;
+};
+
+// A coloured area that holds controls at fixed positions; its font is inherited by all of them.
+class Panel : public Control {
+ public:
+  Panel();
+  void SetColor(Color background);
+  // Font for the panel and everything in it; pixel_height is the height of the characters
+  // without the line's extra leading. Call before the form is shown.
+  void SetFont(const std::string& family, int pixel_height);
+  // Puts a control at a position relative to the panel; tab_order ranks it in the focus chain.
+  void Place(Control& control, Bounds bounds, int tab_order);
+
+ private:
+  GtkWidget* fixed_;
+  std::vector<std::pair<int, GtkWidget*>> tab_chain_;
+};
+
+// A bar along the bottom edge of its form with a single text panel.
+class StatusBar : public Control {
+ public:
+  StatusBar();
+  void SetPanelWidth(int width);
+  void SetHeight(int height);
+  void SetText(const std::string& text);
+  std::string Text() const;
+
+ private:
+  GtkWidget* label_;
+};
+
+// A top-level window. Closing the application's main form ends the event loop.
+class Form : public Control {
+ public:
+  Form();
+  ~Form() override;
+
+  void SetCaption(const std::string& caption);
+  std::string Caption() const;
+  // Size of the area inside the frame; the form opens centred on the screen.
+  void SetClientSize(int width, int height);
+  void SetIcon(const char* const* xpm);
+  void AddPanel(Panel& panel, int left, int top);
+  void SetStatusBar(StatusBar& status_bar);
+  void Show();
+  void Close();
+
+  // Runs once after the form and its components exist, before it is first shown.
+  NotifyEvent OnCreate;
+
+ private:
+  friend class Application;
+  void RunCreate() { Fire(OnCreate); }
+
+  GtkWidget* client_area_;
+  GtkWidget* box_;
+};
+
+}  // namespace components

@@ -1,0 +1,74 @@
+#include "dialogs.h"
+
+#include <gtk/gtk.h>
+
+#include "application.h"
+
+namespace components {
+namespace {
+
+GtkWindow* MainWindow() {
+  Form* form = Application::Instance().MainForm();
+  return form != nullptr ? GTK_WINDOW(form->Handle()) : nullptr;
+}
+
+GtkMessageType ToGtk(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::Warning:
+      return GTK_MESSAGE_WARNING;
+    case MessageIcon::Error:
+      return GTK_MESSAGE_ERROR;
+    case MessageIcon::Information:
+      break;
+  }
+  return GTK_MESSAGE_INFO;
+}
+
+// The chosen folder as a path. A folder typed into the location field may come back without
+// a file name; the folder the chooser then shows is the one the user meant.
+std::optional<std::string> ChosenFolder(GtkFileChooser* chooser) {
+  gchar* path = gtk_file_chooser_get_filename(chooser);
+  if (path == nullptr) {
+    if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
+      path = g_filename_from_uri(uri, nullptr, nullptr);
+      g_free(uri);
+    }
+  }
+  if (path == nullptr) path = gtk_file_chooser_get_current_folder(chooser);
+  if (path == nullptr) return std::nullopt;
+  std::string folder(path);
+  g_free(path);
+  if (folder.empty()) return std::nullopt;
+  return folder;
+}
+
+}  // namespace
+
+void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon icon) {
+  GtkWidget* box = gtk_message_dialog_new(MainWindow(), GTK_DIALOG_MODAL, ToGtk(icon),
+                                          GTK_BUTTONS_OK, "%s", std::string(text).c_str());
+  gtk_window_set_title(GTK_WINDOW(box), std::string(title).c_str());
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+bool SelectDirectoryDialog::Execute() {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(
+      title_.c_str(), MainWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL,
+      GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
+  const std::string& start = file_name_.empty() ? initial_dir_ : file_name_;
+  if (!start.empty()) gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), start.c_str());
+
+  std::optional<std::string> chosen;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    chosen = ChosenFolder(GTK_FILE_CHOOSER(dialog));
+  }
+  gtk_widget_destroy(dialog);
+  if (!chosen) return false;
+  file_name_ = std::move(*chosen);
+  return true;
+}
+
+}  // namespace components

@@ -1,0 +1,53 @@
+// Starts one child program at a time and ends it on request. The child shares our environment,
+// working directory and standard streams; nothing else of ours is passed on, and we never wait
+// for it except while ending it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "component.h"
+
+namespace components {
+
+class Process : public Component {
+ public:
+  Process() = default;
+  // The child is left running: a terminal the user still reads stays open.
+  ~Process() override = default;
+
+  // Words separated by blanks: the program, then its arguments.
+  void SetCommandLine(std::string command_line) { command_line_ = std::move(command_line); }
+  const std::string& CommandLine() const { return command_line_; }
+
+  // Starts the program unless a child is active. A name with a slash is a path; one without is
+  // looked up along PATH. Raises PlatformError: `Executable not found: "name"`, "Failed to Fork
+  // process", or `Failed to execute "name": reason` when the program cannot be run.
+  void Execute();
+
+  // Whether the child started last is still running; a child found ended is collected.
+  bool Running();
+
+  // Waits until the active child has ended and collects it.
+  void WaitOnExit();
+
+  // Ends the active child: terminate signal, kill signal if it is still there, then collects it.
+  void Terminate();
+
+  pid_t ProcessId() const { return pid_; }
+  int ExitStatus() const { return exit_status_; }
+
+  // Where a program name is found: a path as given, else the first PATH directory holding it.
+  static std::string FindExecutable(const std::string& name, const char* path_variable);
+
+ private:
+  void Collected(int wait_status);
+
+  std::string command_line_;
+  pid_t pid_ = 0;
+  int exit_status_ = 0;
+};
+
+}  // namespace components
