@@ -1,0 +1,209 @@
+#include "command_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <map>
+#include <vector>
+
+#include "test_support.h"
+
+using testing_support::RunShell;
+using testing_support::ShQuote;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const OptionFragments kDefaults{"-r ", "-i ", "-H ", "-E ", ""};
+
+TEST(Suchmuster, SpreadsEachCharacterWithNonWordRuns) {
+  struct Case {
+    std::string text;
+    std::string par_e;
+    std::string pattern;
+  };
+  const std::vector<Case> cases = {
+      {"abc", "-E ", R"(a\W*b\W*c\W)"},
+      {"Haus", "-E ", R"(H\W*a\W*u\W*s\W)"},
+      {"ab", "-E ", R"(a\W*b\W)"},
+      {"", "-E ", ""},
+      {"a", "-E ", "a"},
+      {"ä", "-E ", "ä"},                 // one character of two bytes
+      {"Bär", "-E ", "B\\W*ä\\W*r\\W"},  // ä stays whole
+      {"a€😀", "-E ", "a\\W*€\\W*😀\\W"},  // three- and four-byte characters
+      {"a\xFF"
+       "b",
+       "-E ", "a\\W*\xFF\\W*b\\W"},                        // a stray byte is a unit of its own
+      {"a\xC3", "-E ", "a\\W*\xC3\\W"},                    // sequence cut off at the end
+      {"\xC0\xAF", "-E ", "\xC0\\W*\xAF\\W"},              // overlong form: two stray bytes
+      {"\xED\xA0\x80", "-E ", "\xED\\W*\xA0\\W*\x80\\W"},  // surrogate: three stray bytes
+      {"abc", "", "abc"},
+      {"Bär", "", "Bär"},
+      {"abc", "-e ", "abc"},  // only exactly "-E " spreads
+      {"a b", "-E ", R"(a\W* \W*b\W)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Suchmuster(c.text, c.par_e), c.pattern)
+        << "text: " << c.text << " par_e: " << c.par_e;
+  }
+}
+
+TEST(Suchmuster, AsciiPatternHasFourTimesTheLengthLessOne) {
+  for (const std::string& text :
+       std::vector<std::string>{"ab", "Haus", "0123456789", std::string(500, 'x')}) {
+    EXPECT_EQ(Suchmuster(text, "-E ").size(), 4 * text.size() - 1) << text;
+  }
+}
+
+TEST(Suchmuster, RealGrepFindsUmlautWordsWithTheCharacterPattern) {
+  TempDir dir;
+  // The pattern ends in \W: a match needs a non-word character after the last letter.
+  WriteFile(dir / "text", "Ein Bär.\nB-ä-r!\nBar.\nBr.\nB\xC3r.\n");
+  const auto result = RunShell("LC_ALL=C.UTF-8 grep -E " + ShQuote(Suchmuster("Bär", "-E ")) + " " +
+                               ShQuote(dir / "text"));
+  EXPECT_EQ(result.output, "Ein Bär.\nB-ä-r!\n");
+}
+
+TEST(ComposeCommand, PutsFragmentsPatternAndPathTogether) {
+  struct Case {
+    OptionFragments fragments;
+    std::string text;
+    std::string path;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {kDefaults, "Haus", "/home/user/Dokumente/",
+       R"(grep -r -i -H -E "H\W*a\W*u\W*s\W" /home/user/Dokumente/)"},
+      {{"-r ", "-i ", "-H ", "-E ", "sudo "},
+       "ab",
+       "/etc",
+       R"(sudo grep -r -i -H -E "a\W*b\W" /etc)"},
+      {{"", "", "-h ", "", ""}, "Haus", "/x", R"(grep -h "Haus" /x)"},
+      {{"-r ", "", "-H ", "", ""}, "", "/x", R"(grep -r -H "" /x)"},
+      {kDefaults, "a", "'/a b'", R"(grep -r -i -H -E "a" '/a b')"},
+      {kDefaults, "ä", "/x", R"(grep -r -i -H -E "ä" /x)"},
+      {{"", "", "-H ", "", ""}, R"(a"b$c`d\)", "/x", R"(grep -H "a\"b\$c\`d\\" /x)"},
+      {{"", "", "-H ", "", ""}, R"(\W \\ \n)", "/x", R"(grep -H "\W \\\ \n" /x)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ComposeCommand(c.fragments, c.text, c.path), c.command) << c.text;
+  }
+}
+
+TEST(ComposeCommand, InitialCommandUsesTheRawTextAndNoSudo) {
+  EXPECT_EQ(InitialCommand({"-r ", "-i ", "-H ", "-E ", "sudo "}, "...", "/home/user/Dokumente/"),
+            R"(grep -r -i -H -E "..." /home/user/Dokumente/)");
+}
+
+// The composed command run by real bash: grep must receive the pattern exactly, and nothing
+// the user typed may run or expand.
+TEST(ComposeCommand, BashHandsGrepThePatternExactlyAsTyped) {
+  TempDir dir;
+  WriteFile(dir / "grep", "#!/bin/sh\nprintf '%s\\0' \"$@\"\n", 0755);
+  const std::string marker = dir / "ran";
+  const std::vector<std::string> texts = {
+      "Haus",
+      "say \"hi\"",
+      "\"",
+      "$HOME",
+      "${PATH}",
+      "$(touch " + marker + ")",
+      "`touch " + marker + "`",
+      "back\\",
+      "\\",
+      "\\\\",
+      "a\\$b",
+      "a\\\"b",
+      "a\\`b",
+      "it's",
+      "a;touch " + marker,
+      "a|touch " + marker,
+      "a && touch " + marker,
+      "Bär Öl",
+      "two  blanks",
+      "line\nfeed",
+      "\\\nx",
+      "*.txt",
+      "!x",
+      "tab\there",
+  };
+  for (const std::string& par_e : {std::string("-E "), std::string()}) {
+    for (const std::string& text : texts) {
+      const OptionFragments fragments{"-r ", "", "-H ", par_e, ""};
+      const std::string command = ComposeCommand(fragments, text, "'/some where'");
+      const auto result =
+          RunShell("PATH=" + ShQuote(dir.path()) + " /bin/bash -c " + ShQuote(command));
+      std::vector<std::string> args;
+      for (std::size_t begin = 0, end; (end = result.output.find('\0', begin)) != std::string::npos;
+           begin = end + 1) {
+        args.push_back(result.output.substr(begin, end - begin));
+      }
+      std::vector<std::string> expected = {"-r", "-H"};
+      if (!par_e.empty()) expected.push_back("-E");
+      expected.push_back(Suchmuster(text, par_e));
+      expected.push_back("/some where");
+      EXPECT_EQ(args, expected) << "text: " << text << "\ncommand: " << command;
+      EXPECT_NE(access(marker.c_str(), F_OK), 0) << "text ran a command: " << text;
+    }
+  }
+}
+
+TEST(ShellWord, QuotesOnlyWhatBashWouldSplitOrExpand) {
+  const std::map<std::string, std::string> cases = {
+      {"/home/user/Dokumente/", "/home/user/Dokumente/"},
+      {"/home/jürgen/", "/home/jürgen/"},
+      {"/srv/a-b_c.d+e,f:g@h%i/", "/srv/a-b_c.d+e,f:g@h%i/"},
+      {"/home/Max Muster/", "'/home/Max Muster/'"},
+      {"/home/a\tb/", "'/home/a\tb/'"},
+      {"/home/o'neil/", "'/home/o'\\''neil/'"},
+      {"/home/$USER/", "'/home/$USER/'"},
+      {"/home/`id`/", "'/home/`id`/'"},
+      {"C:\\Users\\", "'C:\\Users\\'"},
+      {"/home/*/", "'/home/*/'"},
+      {"/home/a;b/", "'/home/a;b/'"},
+      {"/home/\"q\"/", "'/home/\"q\"/'"},
+      {"~/x/", "'~/x/'"},
+  };
+  for (const auto& [path, word] : cases) EXPECT_EQ(ShellWordIfNeeded(path), word) << path;
+  EXPECT_EQ(ShellSingleQuote("/home/user/Meine Dateien"), "'/home/user/Meine Dateien'");
+  EXPECT_EQ(ShellSingleQuote("''"), "''\\'''\\'''");
+}
+
+TEST(ShellWord, BashReadsEveryQuotedPathAsOneLiteralWord) {
+  for (const std::string& path : std::vector<std::string>{
+           "/home/Max Muster/", "/o'neil/", "/$HOME/`id`/", "/a\\b/", "/x\ny/", "/*/", "/a'b'c/"}) {
+    const auto result =
+        RunShell("/bin/bash -c " + ShQuote("printf '%s\\0' " + ShellWordIfNeeded(path)));
+    EXPECT_EQ(result.output, path + std::string(1, '\0')) << path;
+  }
+}
+
+TEST(HomeDirectory, FollowsHomeThenTheTemporaryDirectory) {
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::string home;
+  };
+  const std::vector<Case> cases = {
+      {{{"HOME", "/home/user"}}, "/home/user/"},
+      {{{"HOME", "/home/user/"}}, "/home/user/"},
+      {{{"HOME", "C:\\Users\\user\\"}}, "C:\\Users\\user\\"},
+      {{{"HOME", "/"}}, "/"},
+      {{{"HOME", "/export/benutzer"}, {"TEMP", "/t"}}, "/export/benutzer/"},
+      {{{"HOME", ""}, {"TEMP", "/var/temp"}}, "/var/temp/"},
+      {{{"TEMP", ""}, {"TMP", "/var/tmp2/"}, {"TMPDIR", "/x"}}, "/var/tmp2/"},
+      {{{"TMPDIR", "/run/user/1000"}}, "/run/user/1000/"},
+      {{}, "/tmp/"},
+      {{{"HOME", ""}, {"TEMP", ""}, {"TMP", ""}, {"TMPDIR", ""}}, "/tmp/"},
+  };
+  for (const Case& c : cases) {
+    const auto lookup = [&](const char* name) -> const char* {
+      const auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(DetermineHomeDirectory(lookup), c.home);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,213 @@
+#include "search_script.h"
+
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+
+#include "components/errors.h"
+#include "test_support.h"
+
+using components::FileOpenError;
+using components::PlatformError;
+using components::TextFile;
+using testing_support::ReadFile;
+using testing_support::RunShell;
+using testing_support::ShQuote;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+std::string EightLines(const std::string& command, const std::string& shown) {
+  return "#!/bin/bash\n"
+         "# 03.10.2014 - Freiheit   ><>\n"
+         "echo Start Skript fundLupe.sh - Bitte haben Sie etwas Geduld!\n"
+         "echo Befehl: " +
+         shown +
+         "\n"
+         "echo\n" +
+         command +
+         "\n"
+         "echo\n"
+         "echo Ende Skript fundLupe.sh - Danke f\xC3\xBCr die Benutzung!\n";
+}
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info {};
+  lstat(path.c_str(), &info);
+  return info.st_mode & 07777;
+}
+
+TEST(SearchScript, StartupWritesTheInterpreterLineAlone) {
+  TempDir dir;
+  TextFile script(dir / "fundLupe.sh");
+  WriteStartupScript(script);
+  EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), "#!/bin/bash\n");
+  EXPECT_FALSE(script.IsOpen());
+  // Created 0666 less the umask: never executable by creation.
+  EXPECT_EQ(ModeOf(dir / "fundLupe.sh") & 0111, 0u);
+}
+
+TEST(SearchScript, EachSearchReplacesTheWholeScriptKeepingItsMode) {
+  TempDir dir;
+  TextFile script(dir / "fundLupe.sh");
+  WriteStartupScript(script);
+  chmod((dir / "fundLupe.sh").c_str(), 0700);
+  WriteSearchScript(script, "grep -r -i -H -E \"a\\W*b\\W\" /a/longer/path/than/the/second/one");
+  WriteSearchScript(script, "grep \"Bär\" /x");
+  EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), EightLines("grep \"Bär\" /x", "'grep \"Bär\" /x'"));
+  EXPECT_EQ(ModeOf(dir / "fundLupe.sh"), 0700u);
+}
+
+// Run by real bash, line 4 shows the command exactly and runs nothing of it; line 6 runs it once.
+TEST(SearchScript, TheShownCommandIsPrintedNeverRun) {
+  const std::vector<std::string> commands = {
+      "grep -r -i -H -E \"H\\W*a\\W*u\\W*s\\W\" /home/user/Dokumente/",
+      "echo treffer >> treffer.txt",
+      "echo eins; echo zwei >> treffer.txt",
+      "echo it's | cat >> treffer.txt",
+      "echo \"$HOME\" `echo x` >> treffer.txt",
+      "echo 'a  b' && echo \\\\ >> treffer.txt",
+  };
+  for (const std::string& command : commands) {
+    TempDir dir;
+    TextFile script(dir / "fundLupe.sh");
+    WriteSearchScript(script, command);
+    const auto result =
+        RunShell("cd " + ShQuote(dir.path()) + " && HOME=/h /bin/bash fundLupe.sh 2>/dev/null");
+    const std::string output = result.output;
+    const auto second_line = output.find('\n') + 1;
+    EXPECT_EQ(output.substr(second_line, output.find('\n', second_line) - second_line),
+              "Befehl: " + command);
+    const std::string redirected = ReadFile(dir / "treffer.txt");
+    const auto once = RunShell("cd " + ShQuote(dir.path()) + " && rm -f treffer.txt && HOME=/h " +
+                               "/bin/bash -c " + ShQuote(command) +
+                               " >/dev/null 2>&1; cat treffer.txt 2>/dev/null");
+    EXPECT_EQ(redirected, once.output) << command;
+  }
+}
+
+// Whatever sits at the path and is not plainly our own file is refused, and nothing is emptied.
+class RefusedScriptPath : public testing::Test {
+ protected:
+  void ExpectRefused(const std::string& what) {
+    TextFile script(path_);
+    EXPECT_THROW(WriteStartupScript(script), FileOpenError) << what;
+    EXPECT_THROW(WriteSearchScript(script, "grep x /"), FileOpenError) << what;
+  }
+  TempDir dir_;
+  std::string path_ = dir_ / "fundLupe.sh";
+};
+
+TEST_F(RefusedScriptPath, SymbolicLinkIsNotFollowed) {
+  WriteFile(dir_ / "precious", "keep me\n", 0640);
+  ASSERT_EQ(symlink((dir_ / "precious").c_str(), path_.c_str()), 0);
+  ExpectRefused("symbolic link");
+  EXPECT_EQ(ReadFile(dir_ / "precious"), "keep me\n");
+  EXPECT_EQ(ModeOf(dir_ / "precious"), 0640u);
+}
+
+TEST_F(RefusedScriptPath, DanglingSymbolicLinkCreatesNothing) {
+  ASSERT_EQ(symlink((dir_ / "created").c_str(), path_.c_str()), 0);
+  ExpectRefused("dangling link");
+  EXPECT_NE(access((dir_ / "created").c_str(), F_OK), 0);
+}
+
+TEST_F(RefusedScriptPath, HardLinkToAnotherFileIsNotEmptied) {
+  WriteFile(dir_ / "precious", "keep me\n", 0600);
+  ASSERT_EQ(link((dir_ / "precious").c_str(), path_.c_str()), 0);
+  ExpectRefused("hard link");
+  EXPECT_EQ(ReadFile(dir_ / "precious"), "keep me\n");
+}
+
+TEST_F(RefusedScriptPath, Directory) {
+  ASSERT_EQ(mkdir(path_.c_str(), 0700), 0);
+  ExpectRefused("directory");
+}
+
+TEST_F(RefusedScriptPath, FifoDoesNotHang) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  ExpectRefused("fifo without reader");
+  // With a reader the open succeeds, but a FIFO is still no regular file.
+  const pid_t reader = fork();
+  if (reader == 0) {
+    std::FILE* f = std::fopen(path_.c_str(), "r");
+    sleep(2);
+    if (f != nullptr) std::fclose(f);
+    _exit(0);
+  }
+  usleep(200 * 1000);
+  ExpectRefused("fifo with reader");
+  kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+}
+
+TEST_F(RefusedScriptPath, FileOfAnotherUserIsNeitherEmptiedNorWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  WriteFile(path_, "someone else's\n", 0666);
+  ASSERT_EQ(chown(path_.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  ExpectRefused("another user's file");
+  EXPECT_EQ(ReadFile(path_), "someone else's\n");
+}
+
+TEST_F(RefusedScriptPath, UnwritableDirectory) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
+  ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
+  ExpectRefused("read-only directory");
+}
+
+TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
+  TempDir dir;
+  int result_pipe[2];
+  ASSERT_EQ(pipe(result_pipe), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit tiny{20, 20};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    std::string message = "no error";
+    TextFile script(dir / "fundLupe.sh");
+    try {
+      WriteSearchScript(script, "grep x /");
+    } catch (const PlatformError& error) {
+      message = error.what();
+    }
+    // The next write starts afresh even though the last one left the file open.
+    const rlimit roomy{RLIM_INFINITY, RLIM_INFINITY};
+    setrlimit(RLIMIT_FSIZE, &roomy);
+    try {
+      WriteStartupScript(script);
+    } catch (const std::exception& error) {
+      message += std::string(" / then: ") + error.what();
+    }
+    [[maybe_unused]] auto n = write(result_pipe[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(result_pipe[1]);
+  char buffer[256] = {};
+  [[maybe_unused]] auto n = read(result_pipe[0], buffer, sizeof buffer - 1);
+  close(result_pipe[0]);
+  waitpid(child, nullptr, 0);
+  EXPECT_STREQ(buffer, "Disk Full");
+  EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), "#!/bin/bash\n");
+}
+
+TEST(TextFile, ClosingWhatIsNotOpenReadsInvalidFileHandle) {
+  TextFile file;
+  try {
+    file.Close();
+    FAIL() << "no error";
+  } catch (const PlatformError& error) {
+    EXPECT_STREQ(error.what(), "Invalid file handle");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+// Small helpers shared by the tests: scratch directories, files, and running shell commands.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// A fresh directory below /var/tmp (not /tmp, which some tests replace), removed afterwards.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content, int mode = 0644);
+
+struct CommandResult {
+  int exit_status;
+  std::string output;  // standard output
+};
+
+// Runs a command line with /bin/sh and collects its standard output.
+CommandResult RunShell(const std::string& command_line);
+
+// The text quoted for /bin/sh.
+std::string ShQuote(const std::string& text);
+
+// Polls until the condition holds or the timeout (milliseconds) passes.
+bool WaitFor(const std::function<bool()>& condition, int timeout_ms);
+
+}  // namespace testing_support
