@@ -1,0 +1,555 @@
+// The real fundLupe window in this process, on the X display of the test run.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include <gdk/gdkkeysyms.h>
+
+#include "Unit1.h"
+#include "command_rules.h"
+#include "components/application.h"
+#include "gtk_test_support.h"
+#include "test_support.h"
+
+using components::Application;
+using testing_support::FindDescendant;
+using testing_support::MessageText;
+using testing_support::OnNextDialog;
+using testing_support::Pump;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+namespace {
+
+// The home directory of the test run, set up in main: never the /home/user of the captions.
+std::string g_home;
+constexpr char kStartMessage[] = "Programm fundLupe gestartet. Die Voreinstellungen sind optimal!";
+
+class Window : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int argc = 0;
+    char** argv = nullptr;
+    Application::Instance().SetTitle("fundLupe");
+    ASSERT_TRUE(Application::Instance().Initialize(argc, argv));
+  }
+
+  void SetUp() override {
+    form_ = Application::Instance().CreateForm<TFormfundLupe>();
+    form_->Show();
+    Pump();
+  }
+
+  void TearDown() override {
+    form_->Process.Terminate();
+    form_.reset();
+    Pump();
+  }
+
+  // The command as composed from what the window shows now.
+  std::string Composed() const {
+    const std::string r = form_->CheckBoxMitUnterverzeichnissen.Checked() ? "-r " : "";
+    const std::string i = form_->CheckBoxSchreibung.Checked() ? "-i " : "";
+    const std::string h = form_->CheckBoxMitDateiname.Checked() ? "-H " : "-h ";
+    const std::string e = form_->CheckBoxRegulaererAusdruck.Checked() ? "-E " : "";
+    const std::string sudo = form_->CheckBoxAdministrator.Checked() ? "sudo " : "";
+    return ComposeCommand({r, i, h, e, sudo}, form_->EditSuchtext.Text(),
+                          form_->EditSuchpfad.Text());
+  }
+
+  std::string Status() const { return form_->StatusBar.Text(); }
+
+  std::unique_ptr<TFormfundLupe> form_;
+};
+
+TEST_F(Window, FreshStartShowsTheDefaults) {
+  TFormfundLupe& f = *form_;
+  EXPECT_EQ(f.Caption(), "fundLupe   (V. 1.0)");
+  EXPECT_TRUE(f.CheckBoxMitUnterverzeichnissen.Checked());
+  EXPECT_TRUE(f.CheckBoxSchreibung.Checked());
+  EXPECT_TRUE(f.CheckBoxMitDateiname.Checked());
+  EXPECT_TRUE(f.CheckBoxRegulaererAusdruck.Checked());
+  EXPECT_FALSE(f.CheckBoxAdministrator.Checked());
+  EXPECT_EQ(f.CheckBoxMitUnterverzeichnissen.Caption(),
+            "(Par. -r) liest alle Dateien unter jedem Verzeichnis rekursiv     ");
+  EXPECT_EQ(f.CheckBoxSchreibung.Caption(),
+            "(Par. -i) unterscheide nicht zwischen Groß- und Kleinschreibung       ");
+  EXPECT_EQ(f.CheckBoxMitDateiname.Caption(),
+            "(Par. -H) gibt den Dateinamen vor jedem Treffer aus     ");
+  EXPECT_EQ(f.CheckBoxRegulaererAusdruck.Caption(), "(Par. -E) Suche als regulärer Ausdruck     ");
+  EXPECT_EQ(f.CheckBoxAdministrator.Caption(), "Suche mit administrativen Rechten     ");
+  EXPECT_EQ(f.LabelSuchtext.Caption(), "Suchtext:");
+  EXPECT_EQ(f.LabelSuchpfad.Caption(), "Suchpfad:");
+  EXPECT_EQ(f.LabelBefehlGREP.Caption(), "Befehl:");
+  EXPECT_EQ(f.ButtonHomeDokumente.Caption(), "/home/user/Dokumente");
+  EXPECT_EQ(f.ButtonHome.Caption(), "/home/user");
+  EXPECT_EQ(f.ButtonDialogPfadsuche.Caption(), "Dialog Pfadsuche");
+  EXPECT_EQ(f.BitBtnStart.Caption(), "Start Suche");
+  EXPECT_EQ(f.ButtonAbbruch.Caption(), "Ende / Abbruch");
+  EXPECT_EQ(f.EditSuchtext.Text(), "...");
+  EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/");
+  // The raw search text, not yet a pattern; a change message from creation is overwritten.
+  EXPECT_EQ(f.EditBefehl.Text(), "grep -r -i -H -E \"...\" " + g_home + "Dokumente/");
+  EXPECT_TRUE(f.BitBtnStart.Enabled());
+  EXPECT_FALSE(f.ButtonAbbruch.Enabled());
+  EXPECT_EQ(Status(), kStartMessage);
+
+  const std::vector<std::string> memo = f.MemoAnleitung.Lines();
+  ASSERT_EQ(memo.size(), 19u);
+  EXPECT_EQ(memo[0], " Das Programm ist eine stark vereinfachte GUI");
+  EXPECT_EQ(memo[1], " des komplexen Befehls \"grep\".");
+  EXPECT_EQ(memo[5], " \"grep\" möglich (auch ein anderer Befehl).");
+  EXPECT_EQ(memo[8], " Beachte Statuszeile! Beachte längere Laufzeit! ");
+  EXPECT_EQ(memo[9], " Wichtig: .<xterm> muss installiert sein!");
+  EXPECT_EQ(memo[10], std::string(15, ' ') + ".Präziser Suchpfad kann die Suchzeit");
+  EXPECT_EQ(memo[11], std::string(16, ' ') + "erheblich verkürzen! ");
+  EXPECT_EQ(memo[12], " Empfehlung: Parameter -E nicht bei Umlauten");
+  EXPECT_EQ(memo[13], "   ");
+  EXPECT_EQ(memo[17], "");
+
+  // The script exists with its first line and, once chmod has run, is for its owner only.
+  f.Process.WaitOnExit();
+  EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\n");
+  struct stat info {};
+  ASSERT_EQ(stat("/tmp/fundLupe.sh", &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0700u);
+}
+
+TEST_F(Window, LayoutMatchesTheDesign) {
+  Pump(100);
+  TFormfundLupe& f = *form_;
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(f.Handle()), &width, &height);
+  EXPECT_EQ(width, 810);
+  EXPECT_EQ(height, 479);
+
+  struct Expected {
+    components::Control* control;
+    components::Bounds bounds;
+  };
+  const std::vector<Expected> controls = {
+      {&f.CheckBoxMitUnterverzeichnissen, {16, 16, 381, 21}},
+      {&f.CheckBoxSchreibung, {16, 48, 420, 21}},
+      {&f.CheckBoxMitDateiname, {16, 80, 343, 21}},
+      {&f.CheckBoxRegulaererAusdruck, {16, 112, 267, 21}},
+      {&f.CheckBoxAdministrator, {16, 144, 246, 21}},
+      {&f.LabelSuchtext, {16, 184, 56, 15}},
+      {&f.EditSuchtext, {80, 184, 336, 25}},
+      {&f.LabelSuchpfad, {16, 232, 59, 15}},
+      {&f.EditSuchpfad, {80, 232, 336, 25}},
+      {&f.ButtonHomeDokumente, {80, 272, 160, 25}},
+      {&f.ButtonHome, {253, 272, 160, 25}},
+      {&f.ButtonDialogPfadsuche, {253, 312, 160, 25}},
+      {&f.LabelBefehlGREP, {16, 352, 41, 15}},
+      {&f.EditBefehl, {80, 352, 672, 25}},
+      {&f.BitBtnStart, {80, 400, 80, 25}},
+      {&f.ButtonAbbruch, {640, 400, 112, 25}},
+      {&f.MemoAnleitung, {440, 24, 320, 321}},
+  };
+  for (const Expected& e : controls) {
+    GtkAllocation a;
+    gtk_widget_get_allocation(e.control->Handle(), &a);
+    EXPECT_EQ(gtk_widget_get_parent(gtk_widget_get_parent(e.control->Handle())),
+              f.PanelComputer.Handle());
+    EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}),
+              (std::vector<int>{e.bounds.left, e.bounds.top, e.bounds.width, e.bounds.height}))
+        << gtk_widget_get_name(e.control->Handle());
+  }
+  GtkAllocation panel;
+  gtk_widget_get_allocation(f.PanelComputer.Handle(), &panel);
+  EXPECT_EQ((std::vector<int>{panel.x, panel.y, panel.width, panel.height}),
+            (std::vector<int>{18, 8, 776, 440}));
+  GtkAllocation bar;
+  gtk_widget_get_allocation(f.StatusBar.Handle(), &bar);
+  EXPECT_EQ((std::vector<int>{bar.x, bar.y, bar.width, bar.height}),
+            (std::vector<int>{0, 479 - 21, 810, 21}));
+  GtkWidget* status_panel =
+      gtk_widget_get_parent(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle())));
+  gtk_widget_get_allocation(status_panel, &bar);
+  EXPECT_EQ(bar.width, 800);
+
+  // Resizing moves only the status bar.
+  gtk_window_resize(GTK_WINDOW(f.Handle()), 1000, 600);
+  Pump(200);
+  gtk_widget_get_allocation(f.StatusBar.Handle(), &bar);
+  EXPECT_EQ(bar.y, 600 - 21);
+  GtkAllocation start;
+  gtk_widget_get_allocation(f.BitBtnStart.Handle(), &start);
+  EXPECT_EQ((std::vector<int>{start.x, start.y, start.width, start.height}),
+            (std::vector<int>{80, 400, 80, 25}));
+}
+
+TEST_F(Window, PanelColoursFontAndTabOrder) {
+  TFormfundLupe& f = *form_;
+  const GdkColor panel = gtk_widget_get_style(f.PanelComputer.Handle())->bg[GTK_STATE_NORMAL];
+  EXPECT_EQ((std::vector<int>{panel.red, panel.green, panel.blue}),
+            (std::vector<int>{192 * 257, 220 * 257, 192 * 257}));
+  GtkWidget* text_view = gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle()));
+  const GdkColor cream = gtk_widget_get_style(text_view)->base[GTK_STATE_NORMAL];
+  EXPECT_EQ((std::vector<int>{cream.red, cream.green, cream.blue}),
+            (std::vector<int>{255 * 257, 251 * 257, 240 * 257}));
+  EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(text_view)));
+  EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(text_view)), GTK_WRAP_WORD);
+
+  for (GtkWidget* widget : {f.LabelSuchtext.Handle(), f.EditSuchtext.Handle(), text_view,
+                            gtk_bin_get_child(GTK_BIN(f.BitBtnStart.Handle())),
+                            gtk_bin_get_child(GTK_BIN(f.CheckBoxSchreibung.Handle()))}) {
+    const PangoFontDescription* font = gtk_widget_get_style(widget)->font_desc;
+    EXPECT_STREQ(pango_font_description_get_family(font), "Arial");
+    EXPECT_TRUE(pango_font_description_get_size_is_absolute(font));
+    EXPECT_EQ(pango_font_description_get_size(font), 13 * PANGO_SCALE);
+  }
+
+  GList* chain = nullptr;
+  ASSERT_TRUE(gtk_container_get_focus_chain(
+      GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(f.PanelComputer.Handle()))), &chain));
+  std::vector<std::string> names;
+  for (GList* item = chain; item != nullptr; item = item->next) {
+    names.emplace_back(gtk_widget_get_name(GTK_WIDGET(item->data)));
+  }
+  g_list_free(chain);
+  EXPECT_EQ(names,
+            (std::vector<std::string>{
+                "BitBtnStart", "EditBefehl", "EditSuchpfad", "ButtonHome", "ButtonHomeDokumente",
+                "CheckBoxMitUnterverzeichnissen", "CheckBoxSchreibung", "EditSuchtext",
+                "ButtonAbbruch", "CheckBoxMitDateiname", "ButtonDialogPfadsuche", "MemoAnleitung",
+                "CheckBoxRegulaererAusdruck", "CheckBoxAdministrator"}));
+}
+
+TEST_F(Window, EachOptionUpdatesTheCommandAndSaysWhatChanged) {
+  TFormfundLupe& f = *form_;
+  f.EditSuchtext.SetText("Haus");
+  struct Case {
+    components::CheckBox* box;
+    std::string message;
+    std::string off_command;
+  };
+  const std::string path = " " + g_home + "Dokumente/";
+  const std::vector<Case> cases = {
+      {&f.CheckBoxMitUnterverzeichnissen, "Einstellung für Lesen Unterverzeichnisse geändert.",
+       R"(grep -i -H -E "H\W*a\W*u\W*s\W")" + path},
+      {&f.CheckBoxSchreibung, "Einstellung für Unterschied Groß- und Kleinschreibung geändert.",
+       R"(grep -r -H -E "H\W*a\W*u\W*s\W")" + path},
+      {&f.CheckBoxMitDateiname, "Einstellung für Ausgabe Dateiname geändert.",
+       R"(grep -r -i -h -E "H\W*a\W*u\W*s\W")" + path},
+      {&f.CheckBoxRegulaererAusdruck,
+       "Einstellung für regulärer Ausdruck geändert. (Beachte auch Suchtext im Befehl!)",
+       R"(grep -r -i -H "Haus")" + path},
+  };
+  const std::string all_on = R"(grep -r -i -H -E "H\W*a\W*u\W*s\W")" + path;
+  for (const Case& c : cases) {
+    f.EditBefehl.SetText("von Hand geändert");
+    c.box->SetChecked(false);
+    EXPECT_EQ(f.EditBefehl.Text(), c.off_command);
+    EXPECT_EQ(Status(), c.message);
+    c.box->SetChecked(true);
+    EXPECT_EQ(f.EditBefehl.Text(), all_on);
+    EXPECT_EQ(Status(), c.message);
+  }
+  f.CheckBoxAdministrator.SetChecked(true);
+  EXPECT_EQ(f.EditBefehl.Text(), "sudo " + all_on);
+  EXPECT_EQ(Status(), "Einstellung für Suche mit administrativen Rechten geändert.");
+  // A click as the user makes it takes the same road.
+  gtk_button_clicked(GTK_BUTTON(f.CheckBoxAdministrator.Handle()));
+  EXPECT_EQ(f.EditBefehl.Text(), all_on);
+}
+
+TEST_F(Window, SearchTextAndPathEditsRecompose) {
+  TFormfundLupe& f = *form_;
+  f.EditSuchtext.SetText("Haus");
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E "H\W*a\W*u\W*s\W" )" + g_home + "Dokumente/");
+  EXPECT_EQ(Status(), "Suchtext geändert.");
+  f.EditSuchtext.SetText("");
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E "" )" + g_home + "Dokumente/");
+  f.EditSuchtext.SetText("$(id) \"x\"");
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_NE(f.EditBefehl.Text().find(R"(\$\W*(\W*i)"), std::string::npos) << f.EditBefehl.Text();
+
+  // Typing into the path field, key by key.
+  gtk_widget_grab_focus(f.EditSuchpfad.Handle());
+  gtk_editable_set_position(GTK_EDITABLE(f.EditSuchpfad.Handle()), -1);
+  for (const guint key : {GDK_x, GDK_y}) {
+    f.StatusBar.SetText("");
+    ASSERT_TRUE(gtk_test_widget_send_key(f.EditSuchpfad.Handle(), key, GdkModifierType(0)));
+    Pump(50);
+    EXPECT_EQ(Status(),
+              "Suchpfad geändert. Präziser Suchpfad verkürzt Suchzeit! Achte auf Groß- und "
+              "Kleinschreibung!");
+    EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  }
+  EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/xy");
+}
+
+TEST_F(Window, HomeButtonsPutTheActualHomeIntoThePath) {
+  TFormfundLupe& f = *form_;
+  int path_changes = 0;
+  g_signal_connect(f.EditSuchpfad.Handle(), "changed",
+                   G_CALLBACK(+[](GtkEditable*, gpointer n) { ++*static_cast<int*>(n); }),
+                   &path_changes);
+  f.ButtonHome.Click();
+  EXPECT_EQ(f.EditSuchpfad.Text(), g_home);
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E ".\W*.\W*.\W" )" + g_home);
+  EXPECT_EQ(Status(), "Suchpfad /home/user eingestellt. Beachte längere Laufzeit!");
+  EXPECT_EQ(path_changes, 1);
+
+  // The same button again: no change of the path, but the command is composed anew.
+  f.EditBefehl.SetText("von Hand");
+  f.StatusBar.SetText("");
+  f.ButtonHome.Click();
+  EXPECT_EQ(path_changes, 1);
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(Status(), "Suchpfad /home/user eingestellt. Beachte längere Laufzeit!");
+
+  f.ButtonHomeDokumente.Click();
+  EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/");
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(Status(),
+            "Suchpfad /home/user/Dokumente eingestellt. Präziser Suchpfad verkürzt Suchzeit!");
+  EXPECT_EQ(path_changes, 2);
+}
+
+// --- Directory dialog ------------------------------------------------------------------------
+
+// Waits until the chooser shows `folder`, then selects `choice` in it and clicks Open.
+bool ChooseIn(GtkWidget* dialog, const std::string& choice) {
+  if (!GTK_IS_FILE_CHOOSER(dialog)) {
+    ADD_FAILURE() << "unexpected dialog: " << MessageText(dialog);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return true;
+  }
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gchar* selected = gtk_file_chooser_get_filename(chooser);
+  const bool ready = selected != nullptr && choice == selected;
+  g_free(selected);
+  if (!ready) {
+    gtk_file_chooser_select_filename(chooser, choice.c_str());
+    return false;
+  }
+  gtk_button_clicked(
+      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+  return true;
+}
+
+std::string CurrentFolder(GtkWidget* dialog) {
+  gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+  std::string result = folder != nullptr ? folder : "";
+  g_free(folder);
+  return result;
+}
+
+TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
+  TFormfundLupe& f = *form_;
+  TempDir dir;
+  const std::string chosen = dir / "Meine Dateien";
+  const std::string tricky = dir / "it's $HOME";
+  mkdir(chosen.c_str(), 0755);
+  mkdir(tricky.c_str(), 0755);
+
+  std::string title;
+  std::string opened_at;
+  OnNextDialog([&](GtkWidget* dialog) {
+    title = gtk_window_get_title(GTK_WINDOW(dialog));
+    if (opened_at.empty()) opened_at = CurrentFolder(dialog);
+    return ChooseIn(dialog, chosen);
+  });
+  f.ButtonDialogPfadsuche.Click();
+  EXPECT_EQ(title, "Select Directory");
+  EXPECT_EQ(opened_at, "/");
+  EXPECT_EQ(f.EditSuchpfad.Text(), "'" + chosen + "'");
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(Status(), "Suchpfad mit Dialog eingestellt. Beachte längere Laufzeit!");
+
+  // The next time it opens where the last choice was made.
+  opened_at.clear();
+  OnNextDialog([&](GtkWidget* dialog) {
+    if (opened_at.empty()) opened_at = CurrentFolder(dialog);
+    return ChooseIn(dialog, tricky);
+  });
+  f.ButtonDialogPfadsuche.Click();
+  EXPECT_EQ(opened_at, chosen);
+  EXPECT_EQ(f.EditSuchpfad.Text(), ShellSingleQuote(tricky));
+}
+
+TEST_F(Window, CancelledDirectoryDialogChangesNothing) {
+  TFormfundLupe& f = *form_;
+  f.EditBefehl.SetText("von Hand");
+  f.StatusBar.SetText("vorher");
+  const std::string path_before = f.EditSuchpfad.Text();
+  for (const gint answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_DELETE_EVENT}) {
+    OnNextDialog([answer](GtkWidget* dialog) {
+      gtk_dialog_response(GTK_DIALOG(dialog), answer);
+      return true;
+    });
+    f.ButtonDialogPfadsuche.Click();
+    EXPECT_EQ(f.EditSuchpfad.Text(), path_before);
+    EXPECT_EQ(f.EditBefehl.Text(), "von Hand");
+    EXPECT_EQ(Status(), "vorher");
+  }
+}
+
+TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
+  TFormfundLupe& f = *form_;
+  TempDir dir;
+  const std::string target = dir / "getippt";
+  mkdir(target.c_str(), 0755);
+  for (const std::string& typed : {target, target + "/"}) {
+    int ticks = 0;
+    bool typed_in = false;
+    const guint watcher = OnNextDialog([&](GtkWidget* dialog) {
+      ++ticks;
+      GtkWidget* location = FindDescendant(
+          dialog, [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w); });
+      if (location == nullptr) {
+        // What typing "/" does: the chooser opens its location field.
+        GtkWidget* chooser = FindDescendant(dialog, [](GtkWidget* w) {
+          return g_signal_lookup("location-popup", G_OBJECT_TYPE(w)) != 0;
+        });
+        g_signal_emit_by_name(chooser, "location-popup", "/");
+        return false;
+      }
+      if (!typed_in) {
+        gtk_entry_set_text(GTK_ENTRY(location), typed.c_str());
+        typed_in = true;
+      }
+      // Open, as often as the chooser needs to settle; give up rather than hang.
+      const gint response = ticks < 200 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL;
+      gtk_button_clicked(
+          GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)));
+      return false;
+    });
+    f.EditSuchpfad.SetText("/vorher");
+    f.ButtonDialogPfadsuche.Click();
+    g_source_remove(watcher);
+    EXPECT_EQ(f.EditSuchpfad.Text(), "'" + target + "'")
+        << "typed: " << typed << " ticks " << ticks;
+  }
+}
+
+// --- Start, abort and the general error display ----------------------------------------------
+
+TEST_F(Window, IncompleteInputIsRefusedBeforeAnythingHappens) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();
+  components::Edit* fields[] = {&f.EditSuchpfad, &f.EditSuchtext, &f.EditBefehl};
+  for (components::Edit* field : fields) {
+    const std::string before = field->Text();
+    field->SetText("");
+    f.StatusBar.SetText("vorher");
+    std::string text;
+    std::string title;
+    GtkMessageType type = GTK_MESSAGE_OTHER;
+    OnNextDialog([&](GtkWidget* dialog) {
+      text = MessageText(dialog);
+      title = gtk_window_get_title(GTK_WINDOW(dialog));
+      g_object_get(dialog, "message-type", &type, nullptr);
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+      return true;
+    });
+    f.BitBtnStart.Click();
+    EXPECT_EQ(text, "Fehler: Eingaben unvollständig!");
+    EXPECT_EQ(title, "Information");
+    EXPECT_EQ(type, GTK_MESSAGE_INFO);
+    EXPECT_EQ(Status(), "vorher");
+    EXPECT_FALSE(f.ButtonAbbruch.Enabled());
+    EXPECT_FALSE(f.Process.Running());
+    EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\n");
+    field->SetText(before);
+  }
+}
+
+// A platform error in a handler: shown with the general error display; OK skips the rest of
+// the handler and the program goes on.
+TEST_F(Window, ErrorInAHandlerIsShownAndOkCarriesOn) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();
+  TempDir empty;
+  const std::string saved_path = std::getenv("PATH");
+  setenv("PATH", empty.path().c_str(), 1);
+  f.EditSuchtext.SetText("Haus");
+  std::string text;
+  std::string title;
+  GtkMessageType type = GTK_MESSAGE_OTHER;
+  int default_response = 0;
+  OnNextDialog([&](GtkWidget* dialog) {
+    text = MessageText(dialog);
+    title = gtk_window_get_title(GTK_WINDOW(dialog));
+    g_object_get(dialog, "message-type", &type, nullptr);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    GtkWidget* cancel = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    default_response = ok != nullptr && cancel != nullptr && gtk_widget_has_default(ok);
+    gtk_button_clicked(GTK_BUTTON(ok));
+    return true;
+  });
+  f.BitBtnStart.Click();
+  setenv("PATH", saved_path.c_str(), 1);
+  EXPECT_EQ(text,
+            "Executable not found: \"xterm\".\n\nPress OK to ignore and risk data corruption.\n"
+            "Press Cancel to kill the program.");
+  EXPECT_EQ(title, "fundLupe");
+  EXPECT_EQ(type, GTK_MESSAGE_ERROR);
+  EXPECT_TRUE(default_response) << "OK and Cancel, OK the default";
+  // The script was written and the abort button enabled before the terminal failed; the start
+  // message never came.
+  EXPECT_TRUE(f.ButtonAbbruch.Enabled());
+  EXPECT_EQ(Status(), "Suchtext geändert.");
+  EXPECT_NE(ReadFile("/tmp/fundLupe.sh").find("\ngrep -r -i -H -E \"H\\W*a\\W*u\\W*s\\W\" "),
+            std::string::npos);
+  // The window still reacts.
+  f.ButtonAbbruch.Click();
+  EXPECT_FALSE(f.ButtonAbbruch.Enabled());
+  EXPECT_EQ(Status(), "Ende / Abbruch angefordert.");
+}
+
+TEST(ErrorDisplay, TextAddsAFullStopOnlyWhereMissing) {
+  EXPECT_EQ(Application::ErrorDisplayText("Disk Full"),
+            "Disk Full.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the "
+            "program.");
+  EXPECT_EQ(Application::ErrorDisplayText("Done."),
+            "Done.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the "
+            "program.");
+}
+
+TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (const gint answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_DELETE_EVENT}) {
+    EXPECT_EXIT(
+        {
+          int argc = 0;
+          char** argv = nullptr;
+          Application::Instance().SetTitle("fundLupe");
+          if (!Application::Instance().Initialize(argc, argv)) std::_Exit(3);
+          auto form = Application::Instance().CreateForm<TFormfundLupe>();
+          form->Show();
+          form->Process.WaitOnExit();
+          setenv("PATH", "/nonexistent", 1);
+          OnNextDialog([answer](GtkWidget* dialog) {
+            if (MessageText(dialog).rfind("Executable not found: \"xterm\".", 0) != 0) {
+              std::_Exit(5);  // some other box
+            }
+            gtk_dialog_response(GTK_DIALOG(dialog), answer);
+            return true;
+          });
+          form->BitBtnStart.Click();
+          std::_Exit(4);  // not reached when the answer ends the program
+        },
+        testing::ExitedWithCode(0), "");
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The directory chooser and GTK's recent files want a home that exists.
+  const TempDir home;
+  g_home = home / "benutzer/";
+  mkdir(g_home.c_str(), 0755);
+  mkdir((g_home + ".local").c_str(), 0755);
+  mkdir((g_home + ".local/share").c_str(), 0755);
+  setenv("HOME", g_home.c_str(), 1);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
