@@ -21,10 +21,14 @@ bool Application::Initialize(int& argc, char**& argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   g_set_prgname(title_.c_str());
   if (!gtk_init_check(&argc, &argv)) {
-    const char* display = std::getenv("DISPLAY");
-    std::fprintf(stderr, "%s: cannot open the X display %s (is DISPLAY set?)\n",
-                 title_.empty() ? "error" : title_.c_str(),
-                 display != nullptr && *display != '\0' ? display : "(DISPLAY is not set)");
+    const gchar* display = gdk_get_display_arg_name();
+    if (display == nullptr) display = g_getenv("DISPLAY");
+    const char* program = title_.empty() ? "error" : title_.c_str();
+    if (display == nullptr || *display == '\0') {
+      std::fprintf(stderr, "%s: no X display to open: DISPLAY is not set\n", program);
+    } else {
+      std::fprintf(stderr, "%s: cannot open the X display %s\n", program, display);
+    }
     return false;
   }
   return true;
