@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -247,6 +248,34 @@ TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {
   EXPECT_TRUE(AnswerDialog("^Information$", "Return"));
   usleep(300 * 1000);
   EXPECT_TRUE(XtermWindows().empty());
+}
+
+// Something that is not our own file at the script path: the program refuses to write there,
+// says so and ends with status 0 before its window is shown.
+TEST_F(FundLupe, ScriptPathThatCannotBeOpenedEndsTheProgramAfterAMessage) {
+  std::remove("/tmp/fundLupe.sh");
+  ASSERT_EQ(mkdir("/tmp/fundLupe.sh", 0700), 0);
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("HOME", home_.c_str(), 1);
+    execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  const std::string pid = std::to_string(pid_);
+  const bool shown =
+      WaitFor([&] { return !Xdotool("search --onlyvisible --pid " + pid).empty(); }, 10000);
+  const std::string box = Xdotool("search --onlyvisible --pid " + pid);
+  const std::string title = Xdotool("getwindowname " + box);
+  Xdotool("windowfocus --sync " + box);
+  Xdotool("key --window " + box + " Return");
+  int status = -1;
+  const bool exited = Exited(&status);
+  rmdir("/tmp/fundLupe.sh");
+  ASSERT_TRUE(shown) << "no message";
+  EXPECT_EQ(title, "");
+  EXPECT_TRUE(WindowsNamed("^fundLupe   ").empty()) << "the window was shown";
+  ASSERT_TRUE(exited);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
