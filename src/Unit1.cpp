@@ -88,13 +88,16 @@ TFormfundLupe::TFormfundLupe() {
   CheckBoxRegulaererAusdruck.SetChecked(true);
   CheckBoxAdministrator.SetCaption("Suche mit administrativen Rechten     ");
   LabelSuchtext.SetCaption("Suchtext:");
+  LabelSuchtext.SetFocusControl(EditSuchtext);
   EditSuchtext.SetText("...");
   LabelSuchpfad.SetCaption("Suchpfad:");
+  LabelSuchpfad.SetFocusControl(EditSuchpfad);
   EditSuchpfad.SetText("/home/user/Dokumente");
   ButtonHomeDokumente.SetCaption("/home/user/Dokumente");
   ButtonHome.SetCaption("/home/user");
   ButtonDialogPfadsuche.SetCaption("Dialog Pfadsuche");
   LabelBefehlGREP.SetCaption("Befehl:");
+  LabelBefehlGREP.SetFocusControl(EditBefehl);
   EditBefehl.SetText("grep -r -i -H \"...\" /home/user/Dokumente");
   BitBtnStart.SetCaption("Start Suche");
   ButtonAbbruch.SetCaption("Ende / Abbruch");

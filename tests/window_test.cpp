@@ -312,6 +312,30 @@ TEST_F(Window, HomeButtonsPutTheActualHomeIntoThePath) {
   EXPECT_EQ(path_changes, 2);
 }
 
+// What assistive technology reads: each field named by its label, memo and status as text.
+TEST_F(Window, AccessibleNamesAndTexts) {
+  TFormfundLupe& f = *form_;
+  ASSERT_TRUE(ATK_IS_TEXT(gtk_widget_get_accessible(f.EditSuchtext.Handle())))
+      << "the accessibility module is not loaded";
+  const std::vector<std::pair<components::Edit*, std::string>> fields = {
+      {&f.EditSuchtext, "Suchtext:"}, {&f.EditSuchpfad, "Suchpfad:"}, {&f.EditBefehl, "Befehl:"}};
+  for (const auto& [edit, name] : fields) {
+    AtkObject* accessible = gtk_widget_get_accessible(edit->Handle());
+    const gchar* accessible_name = atk_object_get_name(accessible);
+    EXPECT_EQ(accessible_name != nullptr ? accessible_name : "(none)", name);
+    AtkRelationSet* relations = atk_object_ref_relation_set(accessible);
+    EXPECT_TRUE(atk_relation_set_contains(relations, ATK_RELATION_LABELLED_BY)) << name;
+    g_object_unref(relations);
+  }
+  AtkObject* memo = gtk_widget_get_accessible(gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle())));
+  ASSERT_TRUE(ATK_IS_TEXT(memo));
+  gchar* memo_text = atk_text_get_text(ATK_TEXT(memo), 0, -1);
+  EXPECT_EQ(std::string(memo_text).rfind(" Das Programm ist eine stark vereinfachte GUI\n", 0), 0u);
+  g_free(memo_text);
+  AtkObject* status = gtk_widget_get_accessible(f.StatusBar.Handle());
+  EXPECT_STREQ(atk_object_get_name(status), kStartMessage);
+}
+
 // --- Directory dialog ------------------------------------------------------------------------
 
 // Waits until the chooser shows `folder`, then selects `choice` in it and clicks Open.
@@ -353,8 +377,9 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
   std::string opened_at;
   OnNextDialog([&](GtkWidget* dialog) {
     title = gtk_window_get_title(GTK_WINDOW(dialog));
+    // The chooser names its folder only once it has settled on it.
     if (opened_at.empty()) opened_at = CurrentFolder(dialog);
-    return ChooseIn(dialog, chosen);
+    return !opened_at.empty() && ChooseIn(dialog, chosen);
   });
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(title, "Select Directory");
@@ -367,7 +392,7 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
   opened_at.clear();
   OnNextDialog([&](GtkWidget* dialog) {
     if (opened_at.empty()) opened_at = CurrentFolder(dialog);
-    return ChooseIn(dialog, tricky);
+    return !opened_at.empty() && ChooseIn(dialog, tricky);
   });
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(opened_at, chosen);
@@ -550,6 +575,8 @@ int main(int argc, char** argv) {
   mkdir((g_home + ".local").c_str(), 0755);
   mkdir((g_home + ".local/share").c_str(), 0755);
   setenv("HOME", g_home.c_str(), 1);
+  // Load the accessibility implementation, as a desktop with a screen reader does.
+  setenv("GTK_MODULES", "gail", 1);
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

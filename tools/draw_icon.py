@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Draws the fundLupe window icon (a red fish on green) as a 32x32, 16-colour XPM and SVG."""
-import math
+import struct
 import sys
+import zlib
 
 W = H = 32
 PALETTE = {
@@ -81,8 +82,24 @@ def svg(px):
             'shape-rendering="crispEdges">\n' + "\n".join(rects) + "\n</svg>\n")
 
 
+def png(px):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+    rows = b""
+    for row in px:
+        rows += b"\0" + b"".join(bytes.fromhex(PALETTE[c][1:]) for c in row)
+    header = struct.pack(">IIBBBBB", W, H, 8, 2, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 if __name__ == "__main__":
+    # usage: draw_icon.py ICON.xpm [ICON.svg [ICON.png]]
     picture = draw()
     open(sys.argv[1], "w").write(xpm(picture))
     if len(sys.argv) > 2:
         open(sys.argv[2], "w").write(svg(picture))
+    if len(sys.argv) > 3:
+        open(sys.argv[3], "wb").write(png(picture))

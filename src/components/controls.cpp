@@ -62,6 +62,13 @@ std::string Label::Caption() const {
   return gtk_label_get_text(GTK_LABEL(Handle()));
 }
 
+void Label::SetFocusControl(Control& control) {
+  // The mnemonic partner gives the label-for/labelled-by relation; screen readers that go by
+  // the accessible name alone get the caption as well.
+  gtk_label_set_mnemonic_widget(GTK_LABEL(Handle()), control.Handle());
+  atk_object_set_name(gtk_widget_get_accessible(control.Handle()), Caption().c_str());
+}
+
 // --- Edit ------------------------------------------------------------------------------------
 
 Edit::Edit() : Control(gtk_entry_new()) {

@@ -53,6 +53,8 @@ class Label : public Control {
   Label();
   void SetCaption(const std::string& caption);
   std::string Caption() const;
+  // The control this label names, for assistive technology and for the label's mnemonic.
+  void SetFocusControl(Control& control);
 };
 
 // Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
