@@ -48,10 +48,9 @@ std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
   return windows;
 }
 
+// The terminals that run the search script (xterm titles its window with the command).
 std::vector<unsigned long> XtermWindows() {
-  std::vector<unsigned long> windows;
-  for (unsigned long w : WindowsNamed("fundLupe.sh")) windows.push_back(w);
-  return windows;
+  return WindowsNamed("fundLupe.sh");
 }
 
 class FundLupe : public testing::Test {

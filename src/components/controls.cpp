@@ -84,7 +84,7 @@ std::string Edit::Text() const {
 }
 
 void Edit::SetText(const std::string& text) {
-  // GtkEntry reports a change even for the same text; an assignment of it is no change here.
+  // Assigning the text the edit already holds is no change and must set off nothing.
   if (text != Text()) gtk_entry_set_text(GTK_ENTRY(Handle()), text.c_str());
 }
 
