@@ -89,8 +89,8 @@ class FundLupe : public testing::Test {
     WriteFile(home_ + "Dokumente/sub/b.txt", "Das H-A-U-S.\nnichts\n");
   }
 
-  // Starts fundLupe and waits for its window.
-  void Start() {
+  // Starts the program with the test's home and PATH.
+  void Launch() {
     if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
     pid_ = fork();
     if (pid_ == 0) {
@@ -99,6 +99,11 @@ class FundLupe : public testing::Test {
       execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
       _exit(127);
     }
+  }
+
+  // Starts fundLupe and waits for its window.
+  void Start() {
+    Launch();
     ASSERT_TRUE(
         WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000));
     window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
@@ -254,12 +259,7 @@ TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {
 TEST_F(FundLupe, ScriptPathThatCannotBeOpenedEndsTheProgramAfterAMessage) {
   std::remove("/tmp/fundLupe.sh");
   ASSERT_EQ(mkdir("/tmp/fundLupe.sh", 0700), 0);
-  pid_ = fork();
-  if (pid_ == 0) {
-    setenv("HOME", home_.c_str(), 1);
-    execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  Launch();
   const std::string pid = std::to_string(pid_);
   const bool shown =
       WaitFor([&] { return !Xdotool("search --onlyvisible --pid " + pid).empty(); }, 10000);

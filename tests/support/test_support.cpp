@@ -61,7 +61,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Not too often: many conditions ask the X server, and each asking is a new client.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   return true;
 }
