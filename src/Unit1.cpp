@@ -24,6 +24,10 @@ std::string ParSudo;
 // The search script, tied to its path when the window is created.
 components::TextFile SkriptDatei;
 
+// The command given to the terminal for each search.
+const std::string kTerminalCommand =
+    std::string("xterm -hold -sb -right -geometry 180x50 -e ") + kScriptRunPath;
+
 OptionFragments Fragments() {
   return {ParR, ParI, ParH, ParE, ParSudo};
 }

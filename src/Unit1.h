@@ -48,7 +48,3 @@ class TFormfundLupe : public components::Form {
   // Puts the command line composed from the options, search text and path into EditBefehl.
   void Befehl(components::Component& Sender);
 };
-
-// The command given to the terminal for each search.
-inline constexpr char kTerminalCommand[] =
-    "xterm -hold -sb -right -geometry 180x50 -e /tmp/./fundLupe.sh";
