@@ -11,6 +11,7 @@
 
 using testing_support::RunShell;
 using testing_support::ShQuote;
+using testing_support::SplitAtNul;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 
@@ -135,11 +136,7 @@ TEST(ComposeCommand, BashHandsGrepThePatternExactlyAsTyped) {
       const std::string command = ComposeCommand(fragments, text, "'/some where'");
       const auto result =
           RunShell("PATH=" + ShQuote(dir.path()) + " /bin/bash -c " + ShQuote(command));
-      std::vector<std::string> args;
-      for (std::size_t begin = 0, end; (end = result.output.find('\0', begin)) != std::string::npos;
-           begin = end + 1) {
-        args.push_back(result.output.substr(begin, end - begin));
-      }
+      const std::vector<std::string> args = SplitAtNul(result.output);
       std::vector<std::string> expected = {"-r", "-H"};
       if (!par_e.empty()) expected.push_back("-E");
       expected.push_back(Suchmuster(text, par_e));

@@ -16,6 +16,7 @@
 using testing_support::ReadFile;
 using testing_support::RunShell;
 using testing_support::ShQuote;
+using testing_support::SplitAtNul;
 using testing_support::TempDir;
 using testing_support::WaitFor;
 using testing_support::WriteFile;
@@ -142,15 +143,7 @@ class FundLupe : public testing::Test {
     return WaitFor([&] { return WindowsNamed(title_regex).empty(); }, 5000);
   }
 
-  std::vector<std::string> GrepArguments() {
-    const std::string raw = ReadFile(root_ / "grep-args");
-    std::vector<std::string> args;
-    for (std::size_t begin = 0, end; (end = raw.find('\0', begin)) != std::string::npos;
-         begin = end + 1) {
-      args.push_back(raw.substr(begin, end - begin));
-    }
-    return args;
-  }
+  std::vector<std::string> GrepArguments() { return SplitAtNul(ReadFile(root_ / "grep-args")); }
 
   bool Exited(int* status) {
     return WaitFor([&] { return waitpid(pid_, status, WNOHANG) == pid_; }, 5000) &&

@@ -51,6 +51,15 @@ CommandResult RunShell(const std::string& command_line) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::vector<std::string> SplitAtNul(const std::string& text) {
+  std::vector<std::string> fields;
+  for (std::size_t begin = 0, end; (end = text.find('\0', begin)) != std::string::npos;
+       begin = end + 1) {
+    fields.push_back(text.substr(begin, end - begin));
+  }
+  return fields;
+}
+
 std::string ShQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);

@@ -32,6 +32,9 @@ struct CommandResult {
 // Runs a command line with /bin/sh and collects its standard output.
 CommandResult RunShell(const std::string& command_line);
 
+// The fields of NUL-terminated output, as printf '%s\0' writes them.
+std::vector<std::string> SplitAtNul(const std::string& text);
+
 // The text quoted for /bin/sh.
 std::string ShQuote(const std::string& text);
 
