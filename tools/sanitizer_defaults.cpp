@@ -1,0 +1,19 @@
+// Default options of the sanitizer runtimes, linked into every executable of a sanitizer
+// build, so that tests and the program find them without any environment of their own. The
+// slow unwinder sees through the system libraries, which keep no frame pointers, so that the
+// suppressions can name their functions.
+extern "C" {
+
+const char* __asan_default_options() {
+  return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
+         ":fast_unwind_on_malloc=0";
+}
+
+const char* __lsan_default_options() {
+  return "suppressions=" LSAN_SUPPRESSIONS_FILE ":print_suppressions=0";
+}
+
+const char* __ubsan_default_options() {
+  return "print_stacktrace=1:halt_on_error=1";
+}
+}
