@@ -35,8 +35,11 @@ std::size_t CountCharacters(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t i = 0; i < text.size(); ++count) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 6 ? 2 : lead >> 4 == 14 ? 3
-                                       : lead >> 3 == 30 ? 4 : 0;
+    std::size_t length = lead < 0x80       ? 1
+                         : lead >> 5 == 6  ? 2
+                         : lead >> 4 == 14 ? 3
+                         : lead >> 3 == 30 ? 4
+                                           : 0;
     char32_t value = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
     bool valid = length != 0 && i + length <= text.size();
     for (std::size_t k = 1; valid && k < length; ++k) {
@@ -92,8 +95,7 @@ std::optional<std::string> ReadShellWord(std::string_view text) {
       pos = end;
     } else if (c == '\\' && pos + 1 < text.size()) {
       word += text[++pos];
-    } else if (std::string_view(" \t\n\"$`\\|&;<>()*?[]#~=!{}").find(c) !=
-               std::string_view::npos) {
+    } else if (std::string_view(" \t\n\"$`\\|&;<>()*?[]#~=!{}").find(c) != std::string_view::npos) {
       return std::nullopt;
     } else {
       word += c;
@@ -113,8 +115,8 @@ std::string BashPrints(const std::string& words) {
   const std::string script = "printf %s " + words;
   char* const argv[] = {const_cast<char*>("bash"), const_cast<char*>("--norc"),
                         const_cast<char*>("-c"), const_cast<char*>(script.c_str()), nullptr};
-  char* const envp[] = {const_cast<char*>("LC_ALL=C.UTF-8"), const_cast<char*>("PATH=/usr/bin:/bin"),
-                        nullptr};
+  char* const envp[] = {const_cast<char*>("LC_ALL=C.UTF-8"),
+                        const_cast<char*>("PATH=/usr/bin:/bin"), nullptr};
   pid_t child = 0;
   if (posix_spawn(&child, "/bin/bash", &actions, nullptr, argv, envp) != 0) Fail("spawn", "");
   posix_spawn_file_actions_destroy(&actions);

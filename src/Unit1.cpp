@@ -255,6 +255,12 @@ void TFormfundLupe::BitBtnStartClick(Component& /*Sender*/) {
                                components::MessageIcon::Information);
     return;
   }
+  if (EditBefehl.TextWasCut()) {
+    // The field could not hold the whole command: never run a part of it.
+    components::ShowMessageBox("Fehler: Befehl zu lang! Bitte Suchtext oder Suchpfad kürzen.",
+                               "Information", components::MessageIcon::Information);
+    return;
+  }
   if (Process.Running()) {
     if (Process.CommandLine() == kTerminalCommand) {
       // Its bash may still be reading the script: leave both alone.

@@ -1,9 +1,12 @@
 // The real fundLupe window in this process, on the X display of the test run.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 
 #include <gdk/gdkkeysyms.h>
@@ -563,6 +566,225 @@ TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
         },
         testing::ExitedWithCode(0), "");
   }
+}
+
+// --- Long use, bad input, and what children inherit --------------------------------------
+
+std::size_t ResidentBytes() {
+  std::size_t size_pages = 0;
+  std::size_t resident_pages = 0;
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%zu %zu", &size_pages, &resident_pages) != 2) {
+    ADD_FAILURE() << "no /proc/self/statm";
+  }
+  if (statm != nullptr) std::fclose(statm);
+  return resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// Option toggles, text edits and path-button clicks as a long session of a user would bring
+// them; after each the command is what the options and fields compose, and memory stays put.
+TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
+  TFormfundLupe& f = *form_;
+  components::CheckBox* boxes[] = {&f.CheckBoxMitUnterverzeichnissen, &f.CheckBoxSchreibung,
+                                   &f.CheckBoxMitDateiname, &f.CheckBoxRegulaererAusdruck,
+                                   &f.CheckBoxAdministrator};
+  const std::string texts[] = {
+      "Haus",           "Bär", "a",       "", "$(id) `id` \"x\" \\", "Straße 12", "€ und 😀",
+      "H-a-u-s am See", "x\\", "'quoted'"};
+  unsigned long step = 0;
+  int mismatches = 0;
+  const auto act = [&](int count) {
+    for (int i = 0; i < count; ++i, ++step) {
+      switch (step % 4) {
+        case 0:
+          gtk_button_clicked(GTK_BUTTON(boxes[step / 4 % 5]->Handle()));
+          break;
+        case 1:
+          f.EditSuchtext.SetText(texts[step / 4 % 10] + std::to_string(step % 7));
+          break;
+        case 2:
+          (step / 4 % 2 ? f.ButtonHome : f.ButtonHomeDokumente).Click();
+          break;
+        case 3:
+          f.EditSuchpfad.SetText(step / 4 % 3 ? "/var/tmp/" : "'/tmp/ein Ordner'");
+          break;
+      }
+      if (f.EditBefehl.Text() != Composed() && ++mismatches < 5) {
+        ADD_FAILURE() << "step " << step << ": " << f.EditBefehl.Text();
+      }
+      if (step % 200 == 0) Pump();
+    }
+  };
+  act(2000);  // warm up: caches of fonts, styles and layouts fill once
+  Pump(50);
+  const std::size_t before = ResidentBytes();
+  act(10000);
+  Pump(50);
+  const std::size_t after = ResidentBytes();
+  EXPECT_EQ(mismatches, 0);
+  const long growth = static_cast<long>(after) - static_cast<long>(before);
+  std::printf("resident memory: %zu KiB before, %zu KiB after 10,000 actions\n", before / 1024,
+              after / 1024);
+  if (!kAddressSanitizer) {
+    EXPECT_LT(growth, 1024 * 1024);  // the sanitizer's quarantine keeps freed memory
+  }
+}
+
+// GTK cuts a field's text at 65,535 characters without a word: a cut command is never run.
+TEST_F(Window, ACommandTooLongForItsFieldIsNeverRun) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();
+  std::string long_text;
+  for (int i = 0; i < 20000; ++i) long_text += static_cast<char>('a' + i % 26);
+
+  // Without -E the command of a 20,000-character text fits.
+  f.CheckBoxRegulaererAusdruck.SetChecked(false);
+  f.EditSuchtext.SetText(long_text);
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_FALSE(f.EditBefehl.TextWasCut());
+
+  // With -E its pattern is four times as long and does not.
+  f.CheckBoxRegulaererAusdruck.SetChecked(true);
+  ASSERT_GT(Composed().size(), 65535u);
+  EXPECT_LT(f.EditBefehl.Text().size(), Composed().size());
+  EXPECT_TRUE(Composed().starts_with(f.EditBefehl.Text()));
+  f.StatusBar.SetText("vorher");
+  std::string text;
+  std::string title;
+  OnNextDialog([&](GtkWidget* dialog) {
+    text = MessageText(dialog);
+    title = gtk_window_get_title(GTK_WINDOW(dialog));
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    return true;
+  });
+  f.BitBtnStart.Click();
+  EXPECT_EQ(text, "Fehler: Befehl zu lang! Bitte Suchtext oder Suchpfad kürzen.");
+  EXPECT_EQ(title, "Information");
+  EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\n");
+  EXPECT_FALSE(f.Process.Running());
+  EXPECT_FALSE(f.ButtonAbbruch.Enabled());
+  EXPECT_EQ(Status(), "vorher");
+
+  // What the user types into the command field afterwards is theirs and counts again.
+  gtk_editable_delete_text(GTK_EDITABLE(f.EditBefehl.Handle()), 0, 1);
+  EXPECT_FALSE(f.EditBefehl.TextWasCut());
+  // A shorter text composes a command that fits again.
+  f.EditSuchtext.SetText("Haus");
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_FALSE(f.EditBefehl.TextWasCut());
+}
+
+// Text with line breaks pasted into a one-line field keeps its first line only, so that no
+// second line can turn into a second pattern or a second command in the script.
+TEST_F(Window, PastedLineBreaksKeepOnlyTheFirstLine) {
+  TFormfundLupe& f = *form_;
+  for (const char* pasted : {"Haus\nBoot", "Haus\r\nBoot\r\n", "Haus\n"}) {
+    for (components::Edit* field : {&f.EditSuchtext, &f.EditSuchpfad, &f.EditBefehl}) {
+      field->SetText("");
+      GtkClipboard* clipboard = gtk_widget_get_clipboard(field->Handle(), GDK_SELECTION_CLIPBOARD);
+      gtk_clipboard_set_text(clipboard, pasted, -1);
+      Pump(20);
+      gtk_editable_paste_clipboard(GTK_EDITABLE(field->Handle()));
+      Pump(50);
+      EXPECT_EQ(field->Text(), "Haus") << testing::PrintToString(pasted);
+      if (field != &f.EditBefehl) {
+        EXPECT_EQ(f.EditBefehl.Text(), Composed());
+      }
+    }
+  }
+}
+
+// Stand-ins for chmod and xterm that note their process number and then become a plain
+// program, whose open files can be read from /proc while it lives.
+class Children : public Window {
+ protected:
+  void SetUp() override {
+    saved_path_ = std::getenv("PATH");
+    mkdir((bin_ / "bin").c_str(), 0755);
+    for (const char* name : {"chmod", "xterm"}) {
+      testing_support::WriteFile(bin_ / "bin/" + name,
+                                 "#!/bin/sh\necho $$ > " + bin_ / name + ".pid\nexec sleep 2\n",
+                                 0755);
+    }
+    setenv("PATH", (bin_ / "bin:" + saved_path_).c_str(), 1);
+    Window::SetUp();
+  }
+  void TearDown() override {
+    Window::TearDown();
+    setenv("PATH", saved_path_.c_str(), 1);
+  }
+
+  // The open file descriptors of the stand-in once it runs sleep, each with its target.
+  std::map<std::string, std::string> OpenFilesOf(const std::string& name) {
+    std::string pid;
+    const bool running = testing_support::WaitFor(
+        [&] {
+          pid = ReadFile(bin_ / name + ".pid");
+          if (!pid.empty() && pid.back() == '\n') pid.pop_back();
+          char exe[256] = {};
+          return !pid.empty() &&
+                 readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1) > 0 &&
+                 std::string(exe).ends_with("/sleep");
+        },
+        5000);
+    EXPECT_TRUE(running) << name << " did not start";
+    return running ? FilesIn("/proc/" + pid + "/fd") : std::map<std::string, std::string>{};
+  }
+
+  static std::map<std::string, std::string> FilesIn(const std::string& directory) {
+    std::map<std::string, std::string> files;
+    DIR* dir = opendir(directory.c_str());
+    if (dir == nullptr) return files;
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      char target[512] = {};
+      if (readlink((directory + "/" + entry->d_name).c_str(), target, sizeof target - 1) > 0)
+        files[entry->d_name] = target;
+    }
+    closedir(dir);
+    return files;
+  }
+
+  std::map<std::string, std::string> OwnStandardStreams() {
+    auto own = FilesIn("/proc/self/fd");
+    std::erase_if(own, [](const auto& file) { return file.first.size() > 1 || file.first > "2"; });
+    return own;
+  }
+
+  TempDir bin_;
+  std::string saved_path_;
+};
+
+// The terminal and chmod get the program's own standard streams and nothing else of it: no X
+// connection, no script file, no pipe.
+TEST_F(Children, GetOnlyTheProgramsStandardStreams) {
+  TFormfundLupe& f = *form_;
+  ASSERT_GT(FilesIn("/proc/self/fd").size(), 3u) << "the test process holds more than 0-2";
+  EXPECT_EQ(OpenFilesOf("chmod"), OwnStandardStreams());
+  f.Process.WaitOnExit();
+
+  f.CheckBoxAdministrator.SetChecked(true);
+  f.EditSuchtext.SetText("Haus");
+  f.BitBtnStart.Click();
+  EXPECT_EQ(OpenFilesOf("xterm"), OwnStandardStreams());
+  // With administrative rights the command in the script's sixth line runs grep through sudo,
+  // which asks for the password on the terminal it runs in.
+  const std::string script = ReadFile("/tmp/fundLupe.sh");
+  std::size_t line_start = 0;
+  for (int line = 1; line < 6; ++line) line_start = script.find('\n', line_start) + 1;
+  EXPECT_EQ(script.substr(line_start, 10), "sudo grep ") << script;
 }
 
 }  // namespace

@@ -72,8 +72,10 @@ void Label::SetFocusControl(Control& control) {
 // --- Edit ------------------------------------------------------------------------------------
 
 Edit::Edit() : Control(gtk_entry_new()) {
+  g_object_set(Handle(), "truncate-multiline", TRUE, nullptr);
   g_signal_connect(Handle(), "changed", G_CALLBACK(+[](GtkEditable*, gpointer self) {
                      auto* edit = static_cast<Edit*>(self);
+                     if (!edit->assigning_) edit->text_was_cut_ = false;
                      edit->Fire(edit->OnChange);
                    }),
                    this);
@@ -85,7 +87,11 @@ std::string Edit::Text() const {
 
 void Edit::SetText(const std::string& text) {
   // Assigning the text the edit already holds is no change and must set off nothing.
-  if (text != Text()) gtk_entry_set_text(GTK_ENTRY(Handle()), text.c_str());
+  if (text == Text()) return;
+  assigning_ = true;
+  gtk_entry_set_text(GTK_ENTRY(Handle()), text.c_str());
+  assigning_ = false;
+  text_was_cut_ = Text() != text;
 }
 
 // --- CheckBox --------------------------------------------------------------------------------

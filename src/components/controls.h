@@ -59,13 +59,22 @@ class Label : public Control {
 
 // Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
 // text the edit already holds is no change.
+// A one-line text field. Pasted text keeps only its first line. GTK holds at most 65,535
+// characters in a field and silently cuts a longer text, so the edit remembers when that
+// happened to the text last assigned.
 class Edit : public Control {
  public:
   Edit();
   std::string Text() const;
   void SetText(const std::string& text);
+  // The text last assigned did not fit and was cut; false again after any other change.
+  bool TextWasCut() const { return text_was_cut_; }
 
   NotifyEvent OnChange;
+
+ private:
+  bool assigning_ = false;
+  bool text_was_cut_ = false;
 };
 
 // OnChange runs whenever the checked state changes, by the user or by SetChecked.
