@@ -1,12 +1,15 @@
 // The real fundLupe binary with real bash, xterm and grep, driven through the X server as a
 // user would: clicks and keys with xdotool, windows looked up on the display.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,7 +125,9 @@ class FundLupe : public testing::Test {
   void Click(int left, int top, int width, int height) {
     const int x = x_ + 18 + left + width / 2;
     const int y = y_ + 8 + top + height / 2;
-    Xdotool("mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1");
+    // --sync waits for the pointer to move, so it must not already be there.
+    Xdotool("mousemove 0 0 mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
+            " click 1");
     usleep(100 * 1000);
   }
   void ClickStart() { Click(80, 400, 80, 25); }
@@ -192,14 +197,16 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(FundLupe, SecondStartWhileTheTerminalIsOpenOpensNoSecondOne) {
+TEST_F(FundLupe, RepeatedStartsWhileTheTerminalIsOpenNeitherOpenNorRewrite) {
   Start();
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000));
   const std::string script = ReadFile("/tmp/fundLupe.sh");
-  TypeSearchText("anders");
-  ClickStart();
-  EXPECT_TRUE(AnswerDialog("^Information$", "Return"));
+  for (const char* text : {"anders", "noch anders", "Bär"}) {
+    TypeSearchText(text);
+    ClickStart();
+    EXPECT_TRUE(AnswerDialog("^Information$", "Return")) << text;
+  }
   usleep(300 * 1000);
   EXPECT_EQ(XtermWindows().size(), 1u);
   EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), script);
@@ -247,27 +254,280 @@ TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {
   EXPECT_TRUE(XtermWindows().empty());
 }
 
-// Something that is not our own file at the script path: the program refuses to write there,
-// says so and ends with status 0 before its window is shown.
-TEST_F(FundLupe, ScriptPathThatCannotBeOpenedEndsTheProgramAfterAMessage) {
-  std::remove("/tmp/fundLupe.sh");
-  ASSERT_EQ(mkdir("/tmp/fundLupe.sh", 0700), 0);
+TEST_F(FundLupe, MissingChmodIsReportedAndTheWindowOpensAllTheSame) {
+  RunShell("ln -s /usr/bin/xterm " + ShQuote(root_ / "bin/xterm"));
+  path_ = root_ / "bin";
   Launch();
-  const std::string pid = std::to_string(pid_);
-  const bool shown =
-      WaitFor([&] { return !Xdotool("search --onlyvisible --pid " + pid).empty(); }, 10000);
-  const std::string box = Xdotool("search --onlyvisible --pid " + pid);
-  const std::string title = Xdotool("getwindowname " + box);
-  Xdotool("windowfocus --sync " + box);
-  Xdotool("key --window " + box + " Return");
-  int status = -1;
-  const bool exited = Exited(&status);
-  rmdir("/tmp/fundLupe.sh");
-  ASSERT_TRUE(shown) << "no message";
-  EXPECT_EQ(title, "");
-  EXPECT_TRUE(WindowsNamed("^fundLupe   ").empty()) << "the window was shown";
-  ASSERT_TRUE(exited);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return"));
+  EXPECT_TRUE(WaitFor([&] { return !WindowsNamed("^fundLupe   ").empty(); }, 10000));
 }
 
+TEST_F(FundLupe, DirectoryNamedXtermEarlierInPathIsPassedOver) {
+  ASSERT_EQ(mkdir((root_ / "bin/xterm").c_str(), 0755), 0);
+  Start();
+  ClickStart();
+  EXPECT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+}
+
+// However HOME is set, the search path of the start-up is one word for grep.
+struct HomeCase {
+  const char* name;
+  std::optional<std::string> home;  // none: unset
+  std::string expected;             // the path grep gets
+  bool in_test_directory;           // both are below the test's directory
+};
+
+class Home : public FundLupe, public testing::WithParamInterface<HomeCase> {};
+
+TEST_P(Home, SearchPathReachesGrepAsOneWord) {
+  const HomeCase& c = GetParam();
+  const std::string home = c.in_test_directory ? root_ / *c.home : c.home.value_or("");
+  if (!home.empty()) {
+    // A relative home is taken from the working directory, which is the test's directory.
+    const std::string made = home.starts_with("/") ? home : root_ / home;
+    MakeHome(made.back() == '/' ? made : made + "/");
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    if (chdir(root_.path().c_str()) != 0) _exit(126);
+    for (const char* name : {"HOME", "TEMP", "TMP", "TMPDIR"}) unsetenv(name);
+    if (c.home) setenv("HOME", home.c_str(), 1);
+    setenv("PATH", path_.c_str(), 1);
+    execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(
+      WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000));
+  window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
+  const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
+  x_ = std::stoi(geometry.substr(geometry.find("X=") + 2));
+  y_ = std::stoi(geometry.substr(geometry.find("Y=") + 2));
+  Xdotool("windowfocus --sync " + std::to_string(window_));
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000));
+  EXPECT_EQ(GrepArguments().back(), c.in_test_directory ? root_ / c.expected : c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, Home,
+    testing::Values(HomeCase{"WithASingleQuote", "it's mine/", "it's mine/Dokumente/", true},
+                    HomeCase{"WithUmlautsAndABlank", "Jürgen Bär", "Jürgen Bär/Dokumente/", true},
+                    HomeCase{"Relative", "relativ", "relativ/Dokumente/", false},
+                    HomeCase{"Empty", "", "/tmp/Dokumente/", false},
+                    HomeCase{"Unset", std::nullopt, "/tmp/Dokumente/", false}),
+    [](const testing::TestParamInfo<HomeCase>& info) { return info.param.name; });
+
+// --- The script path under attack ----------------------------------------------------------
+
+// What a refusal looks like from outside: a message box with an empty title before the window
+// is ever shown; the answer ends the program with status 0.
+class Refusal : public FundLupe {
+ protected:
+  void ExpectMessageAndExitZero() {
+    const std::string pid = std::to_string(pid_);
+    std::string box;
+    const bool shown = WaitFor(
+        [&] {
+          for (unsigned long w : WindowsOf(pid)) {
+            if (w != window_) box = std::to_string(w);
+          }
+          return !box.empty();
+        },
+        10000);
+    ASSERT_TRUE(shown) << "no message";
+    EXPECT_EQ(Xdotool("getwindowname " + box), "");
+    if (window_ == 0) {
+      EXPECT_TRUE(WindowsNamed("^fundLupe   ").empty()) << "the window was shown";
+    }
+    Xdotool("windowfocus --sync " + box);
+    Xdotool("key --window " + box + " Return");
+    int status = -1;
+    ASSERT_TRUE(Exited(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(XtermWindows().empty());
+  }
+
+  std::vector<unsigned long> WindowsOf(const std::string& pid) {
+    std::vector<unsigned long> windows;
+    std::string found = Xdotool("search --onlyvisible --pid " + pid);
+    for (std::size_t begin = 0, end; begin < found.size(); begin = end + 1) {
+      end = found.find('\n', begin);
+      if (end == std::string::npos) end = found.size();
+      windows.push_back(std::stoul(found.substr(begin, end - begin)));
+    }
+    return windows;
+  }
+};
+
+struct PlantedThing {
+  const char* name;
+  // Puts something at the script path; `precious` is a file of the user's.
+  std::function<void(const std::string& precious)> plant;
+};
+
+class ScriptPathAttack : public Refusal, public testing::WithParamInterface<PlantedThing> {
+ protected:
+  void TearDown() override {
+    RunShell("rm -rf /tmp/fundLupe.sh " + ShQuote(precious_));
+    Refusal::TearDown();
+  }
+  // In /tmp, so that a hard link to it can be made there.
+  std::string precious_ = "/tmp/fundLupe-test-precious-" + std::to_string(getpid());
+};
+
+TEST_P(ScriptPathAttack, IsRefusedAndNothingIsWritten) {
+  RunShell("rm -rf /tmp/fundLupe.sh");
+  WriteFile(precious_, "the user's own data\n", 0640);
+  GetParam().plant(precious_);
+  struct stat planted {};
+  ASSERT_EQ(lstat("/tmp/fundLupe.sh", &planted), 0);
+  Launch();
+  ExpectMessageAndExitZero();
+  EXPECT_EQ(ReadFile(precious_), "the user's own data\n");
+  struct stat after {};
+  ASSERT_EQ(stat(precious_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  struct stat still {};
+  ASSERT_EQ(lstat("/tmp/fundLupe.sh", &still), 0);
+  EXPECT_EQ(still.st_mode, planted.st_mode) << "the planted thing was changed";
+  EXPECT_EQ(still.st_size, planted.st_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Planted, ScriptPathAttack,
+    testing::Values(
+        PlantedThing{"SymbolicLinkToAFileOfTheUser",
+                     [](const std::string& precious) {
+                       ASSERT_EQ(symlink(precious.c_str(), "/tmp/fundLupe.sh"), 0);
+                     }},
+        PlantedThing{"HardLinkToAFileOfTheUser",
+                     [](const std::string& precious) {
+                       ASSERT_EQ(link(precious.c_str(), "/tmp/fundLupe.sh"), 0);
+                     }},
+        PlantedThing{"FileOfAnotherUser",
+                     [](const std::string&) {
+                       if (geteuid() != 0) GTEST_SKIP() << "needs root to plant such a file";
+                       WriteFile("/tmp/fundLupe.sh", "#!/bin/bash\nrm -rf ~\n", 0777);
+                       const passwd* nobody = getpwnam("nobody");
+                       ASSERT_NE(nobody, nullptr);
+                       ASSERT_EQ(chown("/tmp/fundLupe.sh", nobody->pw_uid, nobody->pw_gid), 0);
+                     }},
+        PlantedThing{"Directory",
+                     [](const std::string&) { ASSERT_EQ(mkdir("/tmp/fundLupe.sh", 0700), 0); }},
+        PlantedThing{"FifoWithoutReader",
+                     [](const std::string&) { ASSERT_EQ(mkfifo("/tmp/fundLupe.sh", 0600), 0); }}),
+    [](const testing::TestParamInfo<PlantedThing>& info) { return info.param.name; });
+
+// Another user cannot replace our script in the sticky /tmp; and should one with the rights to
+// do so put their own file there after start-up, the next search still refuses it.
+TEST_F(Refusal, ScriptReplacedByAnotherUserAfterStartUp) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  Start();
+  ASSERT_TRUE(WaitFor([] { return ReadFile("/tmp/fundLupe.sh") == "#!/bin/bash\n"; }, 5000));
+  const std::string as_nobody = "setpriv --reuid=nobody --regid=nogroup --clear-groups ";
+  EXPECT_NE(RunShell(as_nobody + "rm -f /tmp/fundLupe.sh 2>/dev/null").exit_status, 0);
+  EXPECT_NE(RunShell(as_nobody + "mv /tmp/fundLupe.sh /tmp/x 2>/dev/null").exit_status, 0);
+  EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\n") << "sticky /tmp did not hold";
+
+  RunShell("rm -f /tmp/fundLupe.sh && " + as_nobody +
+           "sh -c 'umask 022; printf \"#!/bin/bash\\necho fremd\\n\" > /tmp/fundLupe.sh'");
+  struct stat planted {};
+  ASSERT_EQ(stat("/tmp/fundLupe.sh", &planted), 0);
+  ASSERT_NE(planted.st_uid, 0u);
+  TypeSearchText("Haus");
+  ClickStart();
+  ExpectMessageAndExitZero();
+  EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\necho fremd\n");
+  std::remove("/tmp/fundLupe.sh");
+}
+
+// --- Faults of the machine ---------------------------------------------------------------
+
+// Runs the program in a private mount namespace after `setup` (shell commands) has changed
+// what it sees of /tmp. The X connection goes through the abstract socket, which no mount
+// hides; `bring_authority` puts the X authority file back where the program looks for it.
+class MachineFault : public Refusal {
+ protected:
+  void SetUp() override {
+    Refusal::SetUp();
+    if (RunShell("unshare -m true 2>/dev/null").exit_status != 0) {
+      GTEST_SKIP() << "private mount namespaces are refused here (needs root or user "
+                      "namespaces): not tested";
+    }
+    const char* authority = getenv("XAUTHORITY");
+    if (authority != nullptr) RunShell("cp " + ShQuote(authority) + " " + ShQuote(root_ / "xauth"));
+  }
+
+  void LaunchIn(const std::string& setup, const std::string& run = "exec \"$FUNDLUPE\"") {
+    if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
+    const std::string script =
+        "bring_authority() { [ -z \"$XAUTHORITY\" ] || { mkdir -p \"$(dirname \"$XAUTHORITY\")\" "
+        "&& cp " +
+        ShQuote(root_ / "xauth") + " \"$XAUTHORITY\"; }; }; set -e; " + setup + "; " + run;
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("HOME", home_.c_str(), 1);
+      setenv("PATH", path_.c_str(), 1);
+      setenv("FUNDLUPE", FUNDLUPE_BINARY, 1);
+      execlp("unshare", "unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
+             script.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  // Answers the general error display, which bears the program's title, with OK.
+  bool AnswerErrorDisplay() { return AnswerDialog("^fundLupe$", "Return"); }
+};
+
+TEST_F(MachineFault, ReadOnlyTmpIsRefusedWithTheMessage) {
+  std::remove("/tmp/fundLupe.sh");
+  LaunchIn("mount --bind /tmp /tmp; mount -o remount,bind,ro /tmp");
+  ExpectMessageAndExitZero();
+}
+
+TEST_F(MachineFault, MissingTmpIsRefusedWithTheMessage) {
+  // A root of its own with everything but /tmp.
+  const std::string root = root_ / "root";
+  LaunchIn(
+      "R=" + ShQuote(root) +
+          "; mkdir -p \"$R\"; mount -t tmpfs tmpfs \"$R\"; "
+          "for d in usr etc var dev proc sys run; do mkdir \"$R/$d\"; "
+          "mount --rbind \"/$d\" \"$R/$d\"; done; "
+          "for l in bin sbin lib lib32 lib64 libx32; do "
+          "if [ -L \"/$l\" ]; then ln -s \"$(readlink \"/$l\")\" \"$R/$l\"; "
+          "elif [ -d \"/$l\" ]; then mkdir \"$R/$l\"; mount --rbind \"/$l\" \"$R/$l\"; fi; "
+          "done; cp \"$FUNDLUPE\" \"$R/fundLupe\"; cp " +
+          ShQuote(LSAN_SUPPRESSIONS) + " \"$R/lsan.supp\"; cp " + ShQuote(root_ / "xauth") +
+          " \"$R/xauth\"; test ! -e \"$R/tmp\"",
+      "exec /usr/sbin/chroot \"$R\" env XAUTHORITY=/xauth LSAN_OPTIONS=suppressions=/lsan.supp "
+      "/fundLupe");
+  ExpectMessageAndExitZero();
+}
+
+// A full /tmp: the script cannot be written, which the general error display reports; the
+// program carries on, at start-up and at each search.
+TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
+  LaunchIn(
+      "mount -t tmpfs -o size=64k tmpfs /tmp; bring_authority; "
+      "dd if=/dev/zero of=/tmp/filler bs=4096 2>/dev/null || true");
+  ASSERT_TRUE(AnswerErrorDisplay()) << "no error at start-up";
+  ASSERT_TRUE(
+      WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
+      << "the window did not open after the error";
+  window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
+  const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
+  x_ = std::stoi(geometry.substr(geometry.find("X=") + 2));
+  y_ = std::stoi(geometry.substr(geometry.find("Y=") + 2));
+  Xdotool("windowfocus --sync " + std::to_string(window_));
+  TypeSearchText("Haus");
+  ClickStart();
+  ASSERT_TRUE(AnswerErrorDisplay()) << "no error at the search";
+  usleep(300 * 1000);
+  int status = 0;
+  EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended";
+  EXPECT_TRUE(XtermWindows().empty());
+  CloseWindow(window_);
+  ASSERT_TRUE(Exited(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 }  // namespace
