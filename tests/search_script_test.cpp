@@ -9,6 +9,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
 
 #include "components/errors.h"
 #include "test_support.h"
@@ -162,6 +165,62 @@ TEST_F(RefusedScriptPath, UnwritableDirectory) {
   if (geteuid() == 0) GTEST_SKIP() << "root may write into any directory";
   ASSERT_EQ(chmod(dir_.path().c_str(), 0500), 0);
   ExpectRefused("read-only directory");
+}
+
+// The same refusals for an ordinary user in a sticky, world-writable directory like /tmp,
+// where everything planted belongs to someone else.
+TEST(RefusedScriptPathForAnOrdinaryUser, NothingPlantedByAnotherUserIsWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to plant files as another user";
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nobody, nullptr);
+  TempDir dir;
+  const std::string tmp = dir / "tmp";
+  ASSERT_EQ(mkdir(tmp.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(tmp.c_str(), 01777), 0);
+  ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0);
+  const std::string own = tmp + "/own-file";
+  WriteFile(own, "the user's own data\n", 0600);
+  ASSERT_EQ(chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+  const std::string path = tmp + "/fundLupe.sh";
+  const std::vector<std::pair<const char*, std::function<void()>>> planted = {
+      {"symbolic link to the user's file", [&] { symlink(own.c_str(), path.c_str()); }},
+      {"hard link to the user's file", [&] { link(own.c_str(), path.c_str()); }},
+      {"file of another user", [&] { WriteFile(path, "#!/bin/bash\n", 0666); }},
+      {"directory", [&] { mkdir(path.c_str(), 0777); }},
+      {"fifo", [&] { mkfifo(path.c_str(), 0666); }},
+  };
+  for (const auto& [what, plant] : planted) {
+    RunShell("rm -rf " + ShQuote(path));
+    plant();
+    const pid_t child = fork();
+    if (child == 0) {
+      if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+      TextFile script(path);
+      try {
+        WriteSearchScript(script, "grep x /");
+      } catch (const FileOpenError&) {
+        _exit(0);
+      } catch (...) {
+        _exit(2);
+      }
+      _exit(1);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+    EXPECT_EQ(ReadFile(own), "the user's own data\n") << what;
+  }
+  // The sticky bit keeps the ordinary user from removing what another user put there.
+  RunShell("rm -rf " + ShQuote(path));
+  WriteFile(path, "#!/bin/bash\n", 0666);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    _exit(unlink(path.c_str()) == 0 ? 1 : 0);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "removed despite the sticky bit";
 }
 
 TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {

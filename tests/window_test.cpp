@@ -1,6 +1,7 @@
 // The real fundLupe window in this process, on the X display of the test run.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -566,6 +567,35 @@ TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
         },
         testing::ExitedWithCode(0), "");
   }
+}
+
+// A write that cannot complete (here: over the file-size limit, as on a full disk) reads
+// "Disk Full" in the general error display; OK skips the rest of the start and the window goes
+// on.
+TEST_F(Window, ScriptThatCannotBeWrittenReadsDiskFullAndOkCarriesOn) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();
+  f.EditSuchtext.SetText("Haus");
+  f.StatusBar.SetText("vorher");
+  std::string text;
+  OnNextDialog([&](GtkWidget* dialog) {
+    text = MessageText(dialog);
+    gtk_button_clicked(
+        GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK)));
+    return true;
+  });
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  const rlimit tiny{16, saved.rlim_max};
+  setrlimit(RLIMIT_FSIZE, &tiny);
+  f.BitBtnStart.Click();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  EXPECT_TRUE(text.starts_with("Disk Full.\n\nPress OK to ignore")) << text;
+  EXPECT_FALSE(f.ButtonAbbruch.Enabled());
+  EXPECT_FALSE(f.Process.Running());
+  EXPECT_EQ(Status(), "vorher");
+  f.CheckBoxSchreibung.SetChecked(false);
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
 }
 
 // --- Long use, bad input, and what children inherit --------------------------------------
