@@ -277,6 +277,10 @@ struct HomeCase {
   bool in_test_directory;           // both are below the test's directory
 };
 
+void PrintTo(const HomeCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class Home : public FundLupe, public testing::WithParamInterface<HomeCase> {};
 
 TEST_P(Home, SearchPathReachesGrepAsOneWord) {
@@ -364,6 +368,10 @@ struct PlantedThing {
   // Puts something at the script path; `precious` is a file of the user's.
   std::function<void(const std::string& precious)> plant;
 };
+
+void PrintTo(const PlantedThing& thing, std::ostream* os) {
+  *os << thing.name;
+}
 
 class ScriptPathAttack : public Refusal, public testing::WithParamInterface<PlantedThing> {
  protected:
