@@ -1,0 +1,218 @@
+// Side-by-side start-up measurement on an X server: fundLupe against the reference window, and
+// a click on "Start Suche" against starting the same xterm directly. Times run from just before
+// the process is created (or the click is sent) until the X server reports the MapNotify of the
+// new top-level window; resident memory is read from /proc when the window is mapped.
+//
+// usage: startup_bench FUNDLUPE REFERENCE [PAIRS]
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+Display* display = nullptr;
+
+double MillisecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void Stop(pid_t pid) {
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+// Waits for the next top-level window (not override-redirect) to be mapped.
+Window WaitForMappedTopLevel(int timeout_ms = 20000) {
+  const auto start = Clock::now();
+  for (;;) {
+    while (XPending(display) > 0) {
+      XEvent event;
+      XNextEvent(display, &event);
+      if (event.type == MapNotify && !event.xmap.override_redirect) return event.xmap.window;
+    }
+    const int left = timeout_ms - static_cast<int>(MillisecondsSince(start));
+    if (left <= 0) return 0;
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    poll(&fd, 1, left);
+  }
+}
+
+long ResidentKiB(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  }
+  return -1;
+}
+
+pid_t PidOfWindow(Window window) {
+  const Atom wm_pid = XInternAtom(display, "_NET_WM_PID", False);
+  Atom type;
+  int format;
+  unsigned long count;
+  unsigned long after;
+  unsigned char* data = nullptr;
+  pid_t pid = 0;
+  if (XGetWindowProperty(display, window, wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
+                         &count, &after, &data) == Success &&
+      data != nullptr && count == 1) {
+    pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+  }
+  if (data != nullptr) XFree(data);
+  return pid;
+}
+
+struct Start {
+  double ms = 0;
+  long rss_kib = 0;
+  pid_t pid = 0;
+  Window window = 0;
+};
+
+Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
+  XSync(display, True);  // forget earlier events
+  Start start;
+  const auto t0 = Clock::now();
+  start.pid = Spawn(argv);
+  start.window = WaitForMappedTopLevel();
+  start.ms = MillisecondsSince(t0);
+  start.rss_kib = ResidentKiB(start.pid);
+  if (start.window == 0) std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
+  return start;
+}
+
+void ClickAt(Window window, int x, int y) {
+  int root_x = 0;
+  int root_y = 0;
+  Window child;
+  XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &root_x, &root_y,
+                        &child);
+  XTestFakeMotionEvent(display, -1, 0, 0, CurrentTime);
+  XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+  XSync(display, False);
+  usleep(50 * 1000);
+  XSync(display, True);
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& floor,
+            const char* unit) {
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / floor[i]);
+  std::printf("%-34s median %8.1f %s vs %8.1f %s   median of pair ratios %.3f\n", what,
+              Median(ours), unit, Median(floor), unit, Median(ratios));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s FUNDLUPE REFERENCE [PAIRS]\n", argv[0]);
+    return 2;
+  }
+  const std::string fundlupe = argv[1];
+  const std::string reference = argv[2];
+  const int pairs = argc > 3 ? std::atoi(argv[3]) : 15;
+  display = XOpenDisplay(nullptr);
+  if (display == nullptr) {
+    std::fprintf(stderr, "no X display\n");
+    return 1;
+  }
+  XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+
+  // --- Window mapped and memory: fundLupe against the reference window ---
+  std::vector<double> ms_ours, ms_ref, rss_ours, rss_ref;
+  std::printf("pair  fundLupe ms  reference ms  ratio   fundLupe KiB  reference KiB  ratio\n");
+  for (int i = -3; i < pairs; ++i) {  // three pairs of warm-up
+    Start ours, ref;
+    if (i % 2 == 0) {
+      ours = StartAndWaitForWindow({fundlupe});
+      Stop(ours.pid);
+      ref = StartAndWaitForWindow({reference});
+      Stop(ref.pid);
+    } else {
+      ref = StartAndWaitForWindow({reference});
+      Stop(ref.pid);
+      ours = StartAndWaitForWindow({fundlupe});
+      Stop(ours.pid);
+    }
+    if (i < 0) continue;
+    ms_ours.push_back(ours.ms);
+    ms_ref.push_back(ref.ms);
+    rss_ours.push_back(ours.rss_kib);
+    rss_ref.push_back(ref.rss_kib);
+    std::printf("%4d  %11.1f  %12.1f  %5.3f   %12ld  %13ld  %5.3f\n", i + 1, ours.ms, ref.ms,
+                ours.ms / ref.ms, ours.rss_kib, ref.rss_kib,
+                static_cast<double>(ours.rss_kib) / ref.rss_kib);
+  }
+
+  // --- Click on "Start Suche" until the xterm is mapped, against starting that xterm ---
+  const std::vector<std::string> xterm = {"xterm", "-hold", "-sb",  "-right",
+                                          "-geometry", "180x50", "-e", "/tmp/./fundLupe.sh"};
+  std::vector<double> click_ms, direct_ms;
+  std::printf("\npair  click->xterm ms  xterm directly ms  ratio\n");
+  for (int i = -3; i < pairs; ++i) {
+    const Start window = StartAndWaitForWindow({fundlupe});
+    usleep(300 * 1000);  // idle: start-up done, chmod collected
+    // Middle of "Start Suche": panel at (18, 8), button at (80, 400), 80 x 25.
+    ClickAt(window.window, 18 + 80 + 40, 8 + 400 + 12);
+    const auto t0 = Clock::now();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+    const Window terminal = WaitForMappedTopLevel();
+    const double click = MillisecondsSince(t0);
+    const pid_t terminal_pid = terminal != 0 ? PidOfWindow(terminal) : 0;
+    if (terminal_pid > 0) kill(terminal_pid, SIGTERM);
+    Stop(window.pid);
+    usleep(100 * 1000);
+
+    const Start direct = StartAndWaitForWindow(xterm);
+    Stop(direct.pid);
+    if (terminal == 0) std::fprintf(stderr, "no terminal after the click\n");
+    if (i < 0) continue;
+    click_ms.push_back(click);
+    direct_ms.push_back(direct.ms);
+    std::printf("%4d  %15.1f  %17.1f  %5.3f\n", i + 1, click, direct.ms, click / direct.ms);
+  }
+
+  std::printf("\n");
+  Report("window mapped (fundLupe/reference)", ms_ours, ms_ref, "ms");
+  Report("resident memory once mapped", rss_ours, rss_ref, "KiB");
+  Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
+  XCloseDisplay(display);
+  return 0;
+}
