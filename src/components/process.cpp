@@ -1,10 +1,7 @@
 #include "process.h"
 
-#include <fcntl.h>
-#include <linux/close_range.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,25 +41,22 @@ pid_t WaitRetrying(pid_t pid, int* status, int options) {
   return result;
 }
 
-// In the forked child: only async-signal-safe calls from here to exec.
-[[noreturn]] void ExecChild(const char* program, char* const argv[], int error_pipe, int max_fd) {
-  struct sigaction default_action {};
-  default_action.sa_handler = SIG_DFL;
-  for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
-    sigaction(signal_number, &default_action, nullptr);
+// Owners of the spawn settings, so that every path out of Execute releases them.
+struct SpawnSettings {
+  SpawnSettings() {
+    posix_spawnattr_init(&attributes);
+    posix_spawn_file_actions_init(&file_actions);
   }
-  sigset_t nothing_blocked;
-  sigemptyset(&nothing_blocked);
-  sigprocmask(SIG_SETMASK, &nothing_blocked, nullptr);
-  // Only the standard streams go to the child: no display connection, no file of ours.
-  if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
-    for (int fd = 3; fd < max_fd; ++fd) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&file_actions);
+    posix_spawnattr_destroy(&attributes);
   }
-  execve(program, argv, environ);
-  const int error = errno;
-  [[maybe_unused]] const ssize_t ignored = write(error_pipe, &error, sizeof error);
-  _exit(127);
-}
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t file_actions;
+};
 
 }  // namespace
 
@@ -80,8 +74,10 @@ std::string Process::FindExecutable(const std::string& name, const char* path_va
   std::string::size_type begin = 0;
   while (true) {
     const auto end = search_path.find(':', begin);
-    std::string directory = search_path.substr(begin, end - begin);
-    if (directory.empty()) directory = ".";  // an empty entry is the working directory
+    // An empty entry is the working directory.
+    const std::string directory = end == begin || begin == search_path.size()
+                                      ? std::string(".")
+                                      : search_path.substr(begin, end - begin);
     std::string candidate = directory + "/" + name;
     if (IsExecutableFile(candidate)) return candidate;
     if (end == std::string::npos) return {};
@@ -100,30 +96,24 @@ void Process::Execute() {
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
-  // The exec error travels back through a pipe that the successful exec closes.
-  int error_pipe[2];
-  if (pipe2(error_pipe, O_CLOEXEC) != 0) throw PlatformError("Failed to Fork process");
-  struct rlimit files {};
-  getrlimit(RLIMIT_NOFILE, &files);
-  const int max_fd = files.rlim_cur == RLIM_INFINITY ? 65536 : static_cast<int>(files.rlim_cur);
+  // posix_spawn creates the child without copying our page tables (a fork would, and every
+  // page we touch afterwards would fault once); an exec error comes back as its result.
+  SpawnSettings settings;
+  sigset_t signals;
+  sigfillset(&signals);  // every signal back to its default action in the child
+  posix_spawnattr_setsigdefault(&settings.attributes, &signals);
+  sigemptyset(&signals);  // and none blocked
+  posix_spawnattr_setsigmask(&settings.attributes, &signals);
+  posix_spawnattr_setflags(&settings.attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  // Only the standard streams go to the child: no display connection, no file of ours.
+  posix_spawn_file_actions_addclosefrom_np(&settings.file_actions, 3);
 
-  const pid_t pid = fork();
-  if (pid == 0) ExecChild(program.c_str(), argv.data(), error_pipe[1], max_fd);
-  close(error_pipe[1]);
-  if (pid < 0) {
-    close(error_pipe[0]);
-    throw PlatformError("Failed to Fork process");
-  }
-  int exec_error = 0;
-  ssize_t received;
-  do {
-    received = read(error_pipe[0], &exec_error, sizeof exec_error);
-  } while (received < 0 && errno == EINTR);
-  close(error_pipe[0]);
-  if (received == static_cast<ssize_t>(sizeof exec_error)) {
-    int status = 0;
-    WaitRetrying(pid, &status, 0);
-    throw PlatformError("Failed to execute \"" + name + "\": " + std::strerror(exec_error));
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, program.c_str(), &settings.file_actions, &settings.attributes,
+                                argv.data(), environ);
+  if (error == EAGAIN || error == ENOMEM) throw PlatformError("Failed to Fork process");
+  if (error != 0) {
+    throw PlatformError("Failed to execute \"" + name + "\": " + std::strerror(error));
   }
   pid_ = pid;
 }
