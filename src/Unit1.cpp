@@ -8,7 +8,7 @@
 #include "components/errors.h"
 #include "search_script.h"
 
-#include "../resources/fundLupe.xpm"
+#include "../resources/fundLupe_icon.h"
 
 using components::Component;
 
@@ -49,7 +49,7 @@ void WriteScript(const std::function<void()>& write) {
 TFormfundLupe::TFormfundLupe() {
   SetCaption("fundLupe   (V. 1.0)");
   SetClientSize(810, 479);
-  SetIcon(fundLupe_xpm);
+  SetIcon(kFundLupeIconRgb, kFundLupeIconSize);
 
   PanelComputer.SetName("PanelComputer");
   PanelComputer.SetColor({192, 220, 192});

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the fundLupe window icon (a red fish on green) as a 32x32, 16-colour XPM and SVG."""
+"""Draws the fundLupe window icon (a red fish on green), 32x32: as raw RGB pixels in a C++
+header for the window (nothing to decode at start-up), and as SVG and PNG for the desktop."""
 import struct
 import sys
 import zlib
@@ -57,12 +58,14 @@ def draw():
     return px
 
 
-def xpm(px):
-    lines = ["/* XPM */", "static const char* const fundLupe_xpm[] = {",
-             f'"{W} {H} {len(PALETTE)} 1",']
-    lines += [f'"{k} c {v}",' for k, v in PALETTE.items()]
-    lines += [f'"{"".join(row)}",' for row in px]
-    lines[-1] = lines[-1].rstrip(",")
+def cpp_header(px):
+    data = b"".join(bytes.fromhex(PALETTE[c][1:]) for row in px for c in row)
+    lines = ["// The window icon, 32 x 32 pixels, 8-bit RGB, row by row. Written by tools/draw_icon.py:",
+             "// change the drawing there, not these bytes.",
+             "#pragma once", "", f"inline constexpr int kFundLupeIconSize = {W};",
+             "inline constexpr unsigned char kFundLupeIconRgb[] = {"]
+    for i in range(0, len(data), 16):
+        lines.append("    " + ", ".join(f"0x{b:02x}" for b in data[i:i + 16]) + ",")
     lines.append("};")
     return "\n".join(lines) + "\n"
 
@@ -96,9 +99,9 @@ def png(px):
 
 
 if __name__ == "__main__":
-    # usage: draw_icon.py ICON.xpm [ICON.svg [ICON.png]]
+    # usage: draw_icon.py ICON.h [ICON.svg [ICON.png]]
     picture = draw()
-    open(sys.argv[1], "w").write(xpm(picture))
+    open(sys.argv[1], "w").write(cpp_header(picture))
     if len(sys.argv) > 2:
         open(sys.argv[2], "w").write(svg(picture))
     if len(sys.argv) > 3:

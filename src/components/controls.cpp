@@ -66,7 +66,13 @@ void Label::SetFocusControl(Control& control) {
   // The mnemonic partner gives the label-for/labelled-by relation; screen readers that go by
   // the accessible name alone get the caption as well.
   gtk_label_set_mnemonic_widget(GTK_LABEL(Handle()), control.Handle());
-  atk_object_set_name(gtk_widget_get_accessible(control.Handle()), Caption().c_str());
+  // Without an accessibility module there is nobody to tell, and creating the accessible
+  // object would only cost start-up time.
+  AtkObjectFactory* factory =
+      atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(control.Handle()));
+  if (factory != nullptr && !ATK_IS_NO_OP_OBJECT_FACTORY(factory)) {
+    atk_object_set_name(gtk_widget_get_accessible(control.Handle()), Caption().c_str());
+  }
 }
 
 // --- Edit ------------------------------------------------------------------------------------
@@ -288,8 +294,10 @@ void Form::SetClientSize(int width, int height) {
   gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);
 }
 
-void Form::SetIcon(const char* const* xpm) {
-  GObjectRef<GdkPixbuf> icon(gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm)));
+void Form::SetIcon(const unsigned char* rgb, int size) {
+  // Raw pixels: nothing to decode at start-up.
+  GObjectRef<GdkPixbuf> icon(gdk_pixbuf_new_from_data(rgb, GDK_COLORSPACE_RGB, FALSE, 8, size, size,
+                                                      3 * size, nullptr, nullptr));
   gtk_window_set_icon(GTK_WINDOW(Handle()), icon.get());
 }
 

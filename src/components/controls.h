@@ -151,7 +151,8 @@ class Form : public Control {
   std::string Caption() const;
   // Size of the area inside the frame; the form opens centred on the screen.
   void SetClientSize(int width, int height);
-  void SetIcon(const char* const* xpm);
+  // A square RGB image, 3 bytes per pixel row by row, that outlives the form.
+  void SetIcon(const unsigned char* rgb, int size);
   void AddPanel(Panel& panel, int left, int top);
   void SetStatusBar(StatusBar& status_bar);
   void Show();
