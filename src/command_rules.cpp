@@ -78,30 +78,37 @@ std::string Suchmuster(std::string_view search_text, std::string_view par_e) {
   return pattern;
 }
 
+namespace {
+
+// Whether bash, reading text between double quotes, would take the character at `i` as an
+// escape or an expansion, so that it needs a backslash before it.
+bool NeedsBackslash(std::string_view text, std::size_t i) {
+  switch (text[i]) {
+    case '$':
+    case '`':
+    case '"':
+      return true;
+    case '\\':
+      // Bash drops a backslash only before these characters (and one left at the end would
+      // escape our closing quote); everywhere else it stays, so \W needs no doubling.
+      return i + 1 == text.size() ||
+             std::string_view("$`\"\\\n").find(text[i + 1]) != std::string_view::npos;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 std::string EscapeForDoubleQuotes(std::string_view text) {
+  // Sized exactly first: long texts then need one allocation and no copying.
+  std::size_t size = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) size += NeedsBackslash(text, i);
   std::string escaped;
-  escaped.reserve(text.size() + text.size() / 4);
+  escaped.reserve(size);
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    switch (c) {
-      case '$':
-      case '`':
-      case '"':
-        escaped += '\\';
-        escaped += c;
-        break;
-      case '\\': {
-        // Bash drops a backslash only before these characters (and one left at the end would
-        // escape our closing quote); everywhere else it stays, so \W needs no doubling.
-        const bool consumed =
-            i + 1 == text.size() ||
-            std::string_view("$`\"\\\n").find(text[i + 1]) != std::string_view::npos;
-        escaped += consumed ? "\\\\" : "\\";
-        break;
-      }
-      default:
-        escaped += c;
-    }
+    if (NeedsBackslash(text, i)) escaped += '\\';
+    escaped += text[i];
   }
   return escaped;
 }
@@ -130,14 +137,15 @@ namespace {
 
 std::string AssembleCommand(std::string_view sudo, const OptionFragments& fragments,
                             std::string_view pattern, std::string_view search_path) {
+  const std::string quoted = EscapeForDoubleQuotes(pattern);
   std::string command;
-  command.reserve(32 + pattern.size() + search_path.size());
+  command.reserve(32 + quoted.size() + search_path.size());
   command.append(sudo).append("grep ");
   command.append(fragments.ParR)
       .append(fragments.ParI)
       .append(fragments.ParH)
       .append(fragments.ParE);
-  command.append("\"").append(EscapeForDoubleQuotes(pattern)).append("\" ").append(search_path);
+  command.append("\"").append(quoted).append("\" ").append(search_path);
   return command;
 }
 
