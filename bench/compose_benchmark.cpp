@@ -29,8 +29,16 @@ void Compose(benchmark::State& state, std::string_view par_e) {
 }  // namespace
 
 BENCHMARK_CAPTURE(Compose, with_E, "-E ")
-    ->Arg(10)->Arg(1000)->Arg(16000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Compose, without_E, "")
-    ->Arg(10)->Arg(1000)->Arg(16000)->Complexity(benchmark::oN)->Unit(benchmark::kMicrosecond);
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(16000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -81,8 +82,8 @@ pid_t PidOfWindow(Window window) {
   unsigned long after;
   unsigned char* data = nullptr;
   pid_t pid = 0;
-  if (XGetWindowProperty(display, window, wm_pid, 0, 1, False, XA_CARDINAL, &type, &format,
-                         &count, &after, &data) == Success &&
+  if (XGetWindowProperty(display, window, wm_pid, 0, 1, False, XA_CARDINAL, &type, &format, &count,
+                         &after, &data) == Success &&
       data != nullptr && count == 1) {
     pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
   }
@@ -90,8 +91,25 @@ pid_t PidOfWindow(Window window) {
   return pid;
 }
 
+// CPU time the process and its threads have used so far, from the scheduler's own count.
+double CpuMilliseconds(pid_t pid) {
+  double total = 0;
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (const dirent* entry = readdir(dir)) {
+      if (entry->d_name[0] == '.') continue;
+      std::ifstream schedstat(tasks + entry->d_name + "/schedstat");
+      double ns = 0;
+      if (schedstat >> ns) total += ns / 1e6;
+    }
+    closedir(dir);
+  }
+  return total;
+}
+
 struct Start {
   double ms = 0;
+  double cpu_ms = 0;
   long rss_kib = 0;
   pid_t pid = 0;
   Window window = 0;
@@ -105,6 +123,7 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
   start.window = WaitForMappedTopLevel();
   start.ms = MillisecondsSince(t0);
   start.rss_kib = ResidentKiB(start.pid);
+  start.cpu_ms = CpuMilliseconds(start.pid);
   if (start.window == 0) std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
   return start;
 }
@@ -154,7 +173,7 @@ int main(int argc, char* argv[]) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
   // --- Window mapped and memory: fundLupe against the reference window ---
-  std::vector<double> ms_ours, ms_ref, rss_ours, rss_ref;
+  std::vector<double> ms_ours, ms_ref, rss_ours, rss_ref, cpu_ours, cpu_ref;
   std::printf("pair  fundLupe ms  reference ms  ratio   fundLupe KiB  reference KiB  ratio\n");
   for (int i = -3; i < pairs; ++i) {  // three pairs of warm-up
     Start ours, ref;
@@ -174,14 +193,16 @@ int main(int argc, char* argv[]) {
     ms_ref.push_back(ref.ms);
     rss_ours.push_back(ours.rss_kib);
     rss_ref.push_back(ref.rss_kib);
+    cpu_ours.push_back(ours.cpu_ms);
+    cpu_ref.push_back(ref.cpu_ms);
     std::printf("%4d  %11.1f  %12.1f  %5.3f   %12ld  %13ld  %5.3f\n", i + 1, ours.ms, ref.ms,
                 ours.ms / ref.ms, ours.rss_kib, ref.rss_kib,
                 static_cast<double>(ours.rss_kib) / ref.rss_kib);
   }
 
   // --- Click on "Start Suche" until the xterm is mapped, against starting that xterm ---
-  const std::vector<std::string> xterm = {"xterm", "-hold", "-sb",  "-right",
-                                          "-geometry", "180x50", "-e", "/tmp/./fundLupe.sh"};
+  const std::vector<std::string> xterm = {"xterm",     "-hold",  "-sb", "-right",
+                                          "-geometry", "180x50", "-e",  "/tmp/./fundLupe.sh"};
   std::vector<double> click_ms, direct_ms;
   std::printf("\npair  click->xterm ms  xterm directly ms  ratio\n");
   for (int i = -3; i < pairs; ++i) {
@@ -212,6 +233,7 @@ int main(int argc, char* argv[]) {
   std::printf("\n");
   Report("window mapped (fundLupe/reference)", ms_ours, ms_ref, "ms");
   Report("resident memory once mapped", rss_ours, rss_ref, "KiB");
+  Report("CPU time until mapped", cpu_ours, cpu_ref, "ms");
   Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
   XCloseDisplay(display);
   return 0;
