@@ -197,6 +197,10 @@ void Memo::SetColor(Color background) {
 
 Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()) {
   gtk_container_add(GTK_CONTAINER(Handle()), fixed_);
+  g_signal_connect(fixed_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<Panel*>(self)->ApplyTabOrder();
+                   }),
+                   this);
 }
 
 void Panel::SetColor(Color background) {
@@ -225,6 +229,11 @@ void Panel::Place(Control& control, Bounds bounds, int tab_order) {
       tab_chain_.begin(), tab_chain_.end(), tab_order,
       [](int order, const std::pair<int, GtkWidget*>& entry) { return order < entry.first; });
   tab_chain_.insert(position, {tab_order, control.Handle()});
+  // Nothing can take the focus before the panel is realized: the chain is set once then.
+  if (gtk_widget_get_realized(fixed_)) ApplyTabOrder();
+}
+
+void Panel::ApplyTabOrder() {
   GList* chain = nullptr;
   for (auto it = tab_chain_.rbegin(); it != tab_chain_.rend(); ++it) {
     chain = g_list_prepend(chain, it->second);

@@ -124,6 +124,8 @@ class Panel : public Control {
   void Place(Control& control, Bounds bounds, int tab_order);
 
  private:
+  void ApplyTabOrder();
+
   GtkWidget* fixed_;
   std::vector<std::pair<int, GtkWidget*>> tab_chain_;
 };
