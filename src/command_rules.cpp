@@ -98,18 +98,25 @@ bool NeedsBackslash(std::string_view text, std::size_t i) {
   }
 }
 
+std::size_t EscapedSize(std::string_view text) {
+  std::size_t size = text.size();
+  for (std::size_t i = 0; i < text.size(); ++i) size += NeedsBackslash(text, i);
+  return size;
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (NeedsBackslash(text, i)) out += '\\';
+    out += text[i];
+  }
+}
+
 }  // namespace
 
 std::string EscapeForDoubleQuotes(std::string_view text) {
-  // Sized exactly first: long texts then need one allocation and no copying.
-  std::size_t size = text.size();
-  for (std::size_t i = 0; i < text.size(); ++i) size += NeedsBackslash(text, i);
   std::string escaped;
-  escaped.reserve(size);
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (NeedsBackslash(text, i)) escaped += '\\';
-    escaped += text[i];
-  }
+  escaped.reserve(EscapedSize(text));
+  AppendEscaped(escaped, text);
   return escaped;
 }
 
@@ -137,15 +144,17 @@ namespace {
 
 std::string AssembleCommand(std::string_view sudo, const OptionFragments& fragments,
                             std::string_view pattern, std::string_view search_path) {
-  const std::string quoted = EscapeForDoubleQuotes(pattern);
+  // Escaped straight into the command, which is sized once: a long text makes no copies.
   std::string command;
-  command.reserve(32 + quoted.size() + search_path.size());
+  command.reserve(32 + EscapedSize(pattern) + search_path.size());
   command.append(sudo).append("grep ");
   command.append(fragments.ParR)
       .append(fragments.ParI)
       .append(fragments.ParH)
       .append(fragments.ParE);
-  command.append("\"").append(quoted).append("\" ").append(search_path);
+  command.append("\"");
+  AppendEscaped(command, pattern);
+  command.append("\" ").append(search_path);
   return command;
 }
 
