@@ -472,11 +472,15 @@ class MachineFault : public Refusal {
         "bring_authority() { [ -z \"$XAUTHORITY\" ] || { mkdir -p \"$(dirname \"$XAUTHORITY\")\" "
         "&& cp " +
         ShQuote(root_ / "xauth") + " \"$XAUTHORITY\"; }; }; set -e; " + setup + "; " + run;
+    // The build tree may itself lie below /tmp: run copies kept beside the test's files.
+    RunShell("cp " + ShQuote(FUNDLUPE_BINARY) + " " + ShQuote(root_ / "fundLupe") + " && cp " +
+             ShQuote(LSAN_SUPPRESSIONS) + " " + ShQuote(root_ / "lsan.supp"));
     pid_ = fork();
     if (pid_ == 0) {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
-      setenv("FUNDLUPE", FUNDLUPE_BINARY, 1);
+      setenv("FUNDLUPE", (root_ / "fundLupe").c_str(), 1);
+      setenv("LSAN_OPTIONS", ("suppressions=" + root_ / "lsan.supp").c_str(), 1);
       execlp("unshare", "unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
              script.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -505,7 +509,7 @@ TEST_F(MachineFault, MissingTmpIsRefusedWithTheMessage) {
           "if [ -L \"/$l\" ]; then ln -s \"$(readlink \"/$l\")\" \"$R/$l\"; "
           "elif [ -d \"/$l\" ]; then mkdir \"$R/$l\"; mount --rbind \"/$l\" \"$R/$l\"; fi; "
           "done; cp \"$FUNDLUPE\" \"$R/fundLupe\"; cp " +
-          ShQuote(LSAN_SUPPRESSIONS) + " \"$R/lsan.supp\"; cp " + ShQuote(root_ / "xauth") +
+          ShQuote(root_ / "lsan.supp") + " \"$R/lsan.supp\"; cp " + ShQuote(root_ / "xauth") +
           " \"$R/xauth\"; test ! -e \"$R/tmp\"",
       "exec /usr/sbin/chroot \"$R\" env XAUTHORITY=/xauth LSAN_OPTIONS=suppressions=/lsan.supp "
       "/fundLupe");
