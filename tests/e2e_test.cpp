@@ -108,8 +108,14 @@ class FundLupe : public testing::Test {
   // Starts fundLupe and waits for its window.
   void Start() {
     Launch();
+    AttachToWindow();
+  }
+
+  // Waits for the program's main window, notes where it is and gives it the focus.
+  void AttachToWindow() {
     ASSERT_TRUE(
-        WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000));
+        WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
+        << "no window";
     window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
     const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
     const auto value = [&](const std::string& key) {
@@ -300,13 +306,7 @@ TEST_P(Home, SearchPathReachesGrepAsOneWord) {
     execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
     _exit(127);
   }
-  ASSERT_TRUE(
-      WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000));
-  window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
-  const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
-  x_ = std::stoi(geometry.substr(geometry.find("X=") + 2));
-  y_ = std::stoi(geometry.substr(geometry.find("Y=") + 2));
-  Xdotool("windowfocus --sync " + std::to_string(window_));
+  AttachToWindow();
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000));
   EXPECT_EQ(GrepArguments().back(), c.in_test_directory ? root_ / c.expected : c.expected);
@@ -523,14 +523,7 @@ TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
       "mount -t tmpfs -o size=64k tmpfs /tmp; bring_authority; "
       "dd if=/dev/zero of=/tmp/filler bs=4096 2>/dev/null || true");
   ASSERT_TRUE(AnswerErrorDisplay()) << "no error at start-up";
-  ASSERT_TRUE(
-      WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
-      << "the window did not open after the error";
-  window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
-  const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
-  x_ = std::stoi(geometry.substr(geometry.find("X=") + 2));
-  y_ = std::stoi(geometry.substr(geometry.find("Y=") + 2));
-  Xdotool("windowfocus --sync " + std::to_string(window_));
+  AttachToWindow();  // the window opens after the error
   TypeSearchText("Haus");
   ClickStart();
   ASSERT_TRUE(AnswerErrorDisplay()) << "no error at the search";
