@@ -58,10 +58,9 @@ class Label : public Control {
 };
 
 // Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
-// text the edit already holds is no change.
-// A one-line text field. Pasted text keeps only its first line. GTK holds at most 65,535
-// characters in a field and silently cuts a longer text, so the edit remembers when that
-// happened to the text last assigned.
+// text the edit already holds is no change. Pasted text keeps only its first line. GTK holds at
+// most 65,535 characters in a field and silently cuts a longer text, so the edit remembers when
+// that happened to the text last assigned.
 class Edit : public Control {
  public:
   Edit();
