@@ -26,6 +26,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 Display* display = nullptr;
+int failures = 0;  // windows that never appeared: the figures are then no good
 
 double MillisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -124,7 +125,10 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
   start.ms = MillisecondsSince(t0);
   start.rss_kib = ResidentKiB(start.pid);
   start.cpu_ms = CpuMilliseconds(start.pid);
-  if (start.window == 0) std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
+  if (start.window == 0) {
+    std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
+    ++failures;
+  }
   return start;
 }
 
@@ -205,7 +209,7 @@ int main(int argc, char* argv[]) {
                                           "-geometry", "180x50", "-e",  "/tmp/./fundLupe.sh"};
   std::vector<double> click_ms, direct_ms;
   std::printf("\npair  click->xterm ms  xterm directly ms  ratio\n");
-  for (int i = -3; i < pairs; ++i) {
+  const auto click_to_terminal = [&] {
     const Start window = StartAndWaitForWindow({fundlupe});
     usleep(300 * 1000);  // idle: start-up done, chmod collected
     // Middle of "Start Suche": panel at (18, 8), button at (80, 400), 80 x 25.
@@ -219,15 +223,33 @@ int main(int argc, char* argv[]) {
     const pid_t terminal_pid = terminal != 0 ? PidOfWindow(terminal) : 0;
     if (terminal_pid > 0) kill(terminal_pid, SIGTERM);
     Stop(window.pid);
+    if (terminal == 0) {
+      std::fprintf(stderr, "no terminal after the click\n");
+      ++failures;
+    }
     usleep(100 * 1000);
-
+    return click;
+  };
+  const auto terminal_directly = [&] {
     const Start direct = StartAndWaitForWindow(xterm);
     Stop(direct.pid);
-    if (terminal == 0) std::fprintf(stderr, "no terminal after the click\n");
+    usleep(100 * 1000);
+    return direct.ms;
+  };
+  for (int i = -3; i < pairs; ++i) {
+    double click = 0;
+    double direct = 0;
+    if (i % 2 == 0) {
+      click = click_to_terminal();
+      direct = terminal_directly();
+    } else {
+      direct = terminal_directly();
+      click = click_to_terminal();
+    }
     if (i < 0) continue;
     click_ms.push_back(click);
-    direct_ms.push_back(direct.ms);
-    std::printf("%4d  %15.1f  %17.1f  %5.3f\n", i + 1, click, direct.ms, click / direct.ms);
+    direct_ms.push_back(direct);
+    std::printf("%4d  %15.1f  %17.1f  %5.3f\n", i + 1, click, direct, click / direct);
   }
 
   std::printf("\n");
@@ -236,5 +258,5 @@ int main(int argc, char* argv[]) {
   Report("CPU time until mapped", cpu_ours, cpu_ref, "ms");
   Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
   XCloseDisplay(display);
-  return 0;
+  return failures == 0 ? 0 : 1;
 }
