@@ -38,10 +38,10 @@ std::string Xdotool(const std::string& arguments) {
   return output;
 }
 
-// Visible top-level windows whose title matches the regular expression.
-std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
+// Visible windows that `xdotool search` finds with the given criteria.
+std::vector<unsigned long> VisibleWindows(const std::string& criteria) {
   std::vector<unsigned long> windows;
-  const std::string found = Xdotool("search --onlyvisible --name " + ShQuote(title_regex));
+  const std::string found = Xdotool("search --onlyvisible " + criteria);
   std::size_t begin = 0;
   while (begin < found.size()) {
     std::size_t end = found.find('\n', begin);
@@ -50,6 +50,10 @@ std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
     begin = end + 1;
   }
   return windows;
+}
+
+std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
+  return VisibleWindows("--name " + ShQuote(title_regex));
 }
 
 // The terminals that run the search script (xterm titles its window with the command).
@@ -332,7 +336,7 @@ class Refusal : public FundLupe {
     std::string box;
     const bool shown = WaitFor(
         [&] {
-          for (unsigned long w : WindowsOf(pid)) {
+          for (unsigned long w : VisibleWindows("--pid " + pid)) {
             if (w != window_) box = std::to_string(w);
           }
           return !box.empty();
@@ -349,17 +353,6 @@ class Refusal : public FundLupe {
     ASSERT_TRUE(Exited(&status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_TRUE(XtermWindows().empty());
-  }
-
-  std::vector<unsigned long> WindowsOf(const std::string& pid) {
-    std::vector<unsigned long> windows;
-    std::string found = Xdotool("search --onlyvisible --pid " + pid);
-    for (std::size_t begin = 0, end; begin < found.size(); begin = end + 1) {
-      end = found.find('\n', begin);
-      if (end == std::string::npos) end = found.size();
-      windows.push_back(std::stoul(found.substr(begin, end - begin)));
-    }
-    return windows;
   }
 };
 
