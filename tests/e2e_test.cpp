@@ -98,12 +98,14 @@ class FundLupe : public testing::Test {
   }
 
   // Starts the program with the test's home and PATH.
-  void Launch() {
+  // `in_child` may change the environment further just before the exec.
+  void Launch(const std::function<void()>& in_child = {}) {
     if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
     pid_ = fork();
     if (pid_ == 0) {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
+      if (in_child) in_child();
       execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -301,15 +303,11 @@ TEST_P(Home, SearchPathReachesGrepAsOneWord) {
     const std::string made = home.starts_with("/") ? home : root_ / home;
     MakeHome(made.back() == '/' ? made : made + "/");
   }
-  pid_ = fork();
-  if (pid_ == 0) {
+  Launch([&] {
     if (chdir(root_.path().c_str()) != 0) _exit(126);
     for (const char* name : {"HOME", "TEMP", "TMP", "TMPDIR"}) unsetenv(name);
     if (c.home) setenv("HOME", home.c_str(), 1);
-    setenv("PATH", path_.c_str(), 1);
-    execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  });
   AttachToWindow();
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000));

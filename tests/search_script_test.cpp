@@ -167,6 +167,18 @@ TEST_F(RefusedScriptPath, UnwritableDirectory) {
   ExpectRefused("read-only directory");
 }
 
+// Runs `act` in a child process as the given user; its result is the child's exit status, or -1.
+int ExitStatusAsUser(const passwd& user, const std::function<int()>& act) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (setgid(user.pw_gid) != 0 || setuid(user.pw_uid) != 0) _exit(3);
+    _exit(act());
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The same refusals for an ordinary user in a sticky, world-writable directory like /tmp,
 // where everything planted belongs to someone else.
 TEST(RefusedScriptPathForAnOrdinaryUser, NothingPlantedByAnotherUserIsWrittenThrough) {
@@ -192,35 +204,25 @@ TEST(RefusedScriptPathForAnOrdinaryUser, NothingPlantedByAnotherUserIsWrittenThr
   for (const auto& [what, plant] : planted) {
     RunShell("rm -rf " + ShQuote(path));
     plant();
-    const pid_t child = fork();
-    if (child == 0) {
-      if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
+    const int refused = ExitStatusAsUser(*nobody, [&] {
       TextFile script(path);
       try {
         WriteSearchScript(script, "grep x /");
       } catch (const FileOpenError&) {
-        _exit(0);
+        return 0;
       } catch (...) {
-        _exit(2);
+        return 2;
       }
-      _exit(1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << what << ": " << status;
+      return 1;
+    });
+    EXPECT_EQ(refused, 0) << what;
     EXPECT_EQ(ReadFile(own), "the user's own data\n") << what;
   }
   // The sticky bit keeps the ordinary user from removing what another user put there.
   RunShell("rm -rf " + ShQuote(path));
   WriteFile(path, "#!/bin/bash\n", 0666);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) _exit(3);
-    _exit(unlink(path.c_str()) == 0 ? 1 : 0);
-  }
-  int status = -1;
-  waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "removed despite the sticky bit";
+  EXPECT_EQ(ExitStatusAsUser(*nobody, [&] { return unlink(path.c_str()) == 0 ? 1 : 0; }), 0)
+      << "removed despite the sticky bit";
 }
 
 TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
