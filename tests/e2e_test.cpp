@@ -281,6 +281,72 @@ TEST_F(FundLupe, DirectoryNamedXtermEarlierInPathIsPassedOver) {
   EXPECT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
 }
 
+// The shell in a terminal reads its script piece by piece: after each command it goes back to
+// the file at the byte where that command ended. A terminal left open by a closed window must
+// go on reading its own script, whatever the next program of the same user writes; above all it
+// must never run what that program's user typed only as a search text.
+TEST_F(FundLupe, ATerminalLeftOpenIsNotDisturbedByTheNextProgram) {
+  // A terminal that runs the script as xterm -e does, with its output in a file of its own.
+  WriteFile(root_ / "bin/xterm",
+            "#!/bin/sh\nfor last; do :; done\n\"$last\" > " + ShQuote(root_ / "terminal-") +
+                "$$ 2>&1\ntouch " + ShQuote(root_ / "ended-") + "$$\n",
+            0755);
+  // A grep that counts its runs and takes its time below one home.
+  WriteFile(root_ / "bin/grep",
+            "#!/bin/sh\necho run >> " + ShQuote(root_ / "grep-runs") +
+                "\ncase \"$*\" in *slow-home*) sleep 8 ;; esac\nexec /bin/grep \"$@\"\n",
+            0755);
+  const auto terminals = [&] {
+    return RunShell("ls " + ShQuote(root_.path()) + " | grep '^terminal-'").output;
+  };
+  const auto grep_runs = [&] { return ReadFile(root_ / "grep-runs"); };
+
+  // Window A starts a slow search and is closed while its terminal runs grep.
+  home_ = root_ / "slow-home/";
+  Start();
+  TypeSearchText("Haus");
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return grep_runs() == "run\n"; }, 10000)) << "A's grep did not start";
+  const std::string terminal_a = terminals().substr(0, terminals().find('\n'));
+  const std::string script_a = ReadFile("/tmp/fundLupe.sh");
+  std::size_t resume_at = 0;  // where A's shell reads on once grep is done: after line 6
+  for (int line = 0; line < 6; ++line) resume_at = script_a.find('\n', resume_at) + 1;
+  const std::size_t line_6 = script_a.rfind('\n', resume_at - 2) + 1;
+  const std::string command_a = script_a.substr(line_6, resume_at - 1 - line_6);
+  CloseWindow(window_);
+  int status = -1;
+  ASSERT_TRUE(Exited(&status));
+
+  // Window B searches for a text that stands, in B's script, exactly where A's shell reads on:
+  // rewritten in place, A's terminal would run it.
+  home_ = root_ / "home/";
+  Start();
+  Click(16, 112, 267, 21);  // (Par. -E) off: the text goes into the command as typed
+  const std::string marker = root_ / "ran-in-terminal-a";
+  const std::string payload = "touch " + marker + " #";
+  const std::string text_at =
+      "#!/bin/bash\n# 03.10.2014 - Freiheit   ><>\n"
+      "echo Start Skript fundLupe.sh - Bitte haben Sie etwas Geduld!\n"
+      "echo Befehl: 'grep -r -i -H \"";
+  ASSERT_GT(resume_at, text_at.size());
+  TypeSearchText(std::string(resume_at - text_at.size(), 'x') + payload);
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return grep_runs() == "run\nrun\n"; }, 10000)) << "B's grep";
+  ASSERT_EQ(ReadFile("/tmp/fundLupe.sh").substr(resume_at, payload.size()), payload)
+      << "the search text was not typed as meant";
+
+  // A's terminal ends with exactly its own run.
+  const std::string ended_a = root_ / "ended-" + terminal_a.substr(terminal_a.find('-') + 1);
+  ASSERT_TRUE(WaitFor([&] { return access(ended_a.c_str(), F_OK) == 0; }, 20000));
+  ASSERT_TRUE(command_a.starts_with("grep ")) << command_a;
+  const std::string found = RunShell("/bin/" + command_a).output;
+  EXPECT_EQ(ReadFile(root_ / terminal_a),
+            "Start Skript fundLupe.sh - Bitte haben Sie etwas Geduld!\nBefehl: " + command_a +
+                "\n\n" + found + "\nEnde Skript fundLupe.sh - Danke f\xC3\xBCr die Benutzung!\n");
+  EXPECT_NE(access(marker.c_str(), F_OK), 0) << "B's search text ran as a command in A's terminal";
+  EXPECT_EQ(grep_runs(), "run\nrun\n") << "grep ran more often than it was asked to";
+}
+
 // However HOME is set, the search path of the start-up is one word for grep.
 struct HomeCase {
   const char* name;

@@ -1,5 +1,7 @@
 #include "search_script.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/resource.h>
@@ -7,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -47,6 +50,20 @@ mode_t ModeOf(const std::string& path) {
   return info.st_mode & 07777;
 }
 
+// The names in a directory, hidden ones included: a stray new file would show here.
+std::vector<std::string> EntriesOf(const std::string& directory) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(directory.c_str());
+  if (dir == nullptr) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TEST(SearchScript, StartupWritesTheInterpreterLineAlone) {
   TempDir dir;
   TextFile script(dir / "fundLupe.sh");
@@ -66,6 +83,64 @@ TEST(SearchScript, EachSearchReplacesTheWholeScriptKeepingItsMode) {
   WriteSearchScript(script, "grep \"Bär\" /x");
   EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), EightLines("grep \"Bär\" /x", "'grep \"Bär\" /x'"));
   EXPECT_EQ(ModeOf(dir / "fundLupe.sh"), 0700u);
+}
+
+// A shell that runs the script reads it piece by piece while it runs. Each write gives the path
+// a new file, so such a reader goes on reading exactly the script it started, to its end.
+TEST(SearchScript, AReaderOfTheOldScriptKeepsReadingItUnchanged) {
+  TempDir dir;
+  const std::string path = dir / "fundLupe.sh";
+  TextFile script(path);
+  WriteStartupScript(script);
+  chmod(path.c_str(), 0700);
+  WriteSearchScript(script, "grep -r -i -H -E \"a\\W*b\\W\" /alt");
+  const std::string first = ReadFile(path);
+  const int reader = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  char head[100];
+  ASSERT_EQ(read(reader, head, sizeof head), static_cast<ssize_t>(sizeof head));
+  struct stat before {};
+  ASSERT_EQ(fstat(reader, &before), 0);
+
+  WriteStartupScript(script);
+  WriteSearchScript(script, "touch /var/tmp/nie; grep \"x\" /neu");
+  std::string rest(first.size(), '\0');
+  const ssize_t got = read(reader, rest.data(), rest.size());
+  close(reader);
+  ASSERT_GE(got, 0);
+  rest.resize(static_cast<std::size_t>(got));
+  EXPECT_EQ(rest, first.substr(sizeof head));
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "the path still holds the old file";
+  EXPECT_EQ(ReadFile(path), EightLines("touch /var/tmp/nie; grep \"x\" /neu",
+                                       "'touch /var/tmp/nie; grep \"x\" /neu'"));
+  EXPECT_EQ(ModeOf(path), 0700u);
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+}
+
+// Something put at the path between the check and the replacement is neither followed nor
+// replaced: the write counts as refused, and no new file is left beside it.
+TEST(SearchScript, WhatTakesThePathDuringAWriteIsLeftAloneAndRefused) {
+  const std::vector<std::pair<const char*, bool>> cases = {{"after a start-up", true},
+                                                           {"without a script", false}};
+  for (const auto& [what, with_script] : cases) {
+    TempDir dir;
+    const std::string path = dir / "fundLupe.sh";
+    WriteFile(dir / "precious", "keep me\n", 0600);
+    TextFile script(path);
+    if (with_script) WriteStartupScript(script);
+    script.Rewrite();
+    script.WriteLine("#!/bin/bash");
+    std::remove(path.c_str());
+    ASSERT_EQ(symlink((dir / "precious").c_str(), path.c_str()), 0);
+    EXPECT_THROW(script.Close(), FileOpenError) << what;
+    struct stat planted {};
+    ASSERT_EQ(lstat(path.c_str(), &planted), 0);
+    EXPECT_TRUE(S_ISLNK(planted.st_mode)) << what;
+    EXPECT_EQ(ReadFile(dir / "precious"), "keep me\n") << what;
+    EXPECT_EQ(EntriesOf(dir.path()), (std::vector<std::string>{"fundLupe.sh", "precious"})) << what;
+  }
 }
 
 // Run by real bash, line 4 shows the command exactly and runs nothing of it; line 6 runs it once.
@@ -259,6 +334,33 @@ TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
   waitpid(child, nullptr, 0);
   EXPECT_STREQ(buffer, "Disk Full");
   EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), "#!/bin/bash\n");
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+}
+
+// A write that fails leaves the script of the last good write in place, and nothing beside it.
+TEST(SearchScript, AFailedWriteKeepsTheLastScriptAndLeavesNoNewFile) {
+  TempDir dir;
+  const std::string path = dir / "fundLupe.sh";
+  TextFile script(path);
+  WriteSearchScript(script, "grep x /");
+  const std::string good = ReadFile(path);
+  const pid_t child = fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit tiny{40, 40};
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    try {
+      WriteSearchScript(script, "grep y /");
+    } catch (const PlatformError& error) {
+      _exit(std::string(error.what()) == "Disk Full" ? 0 : 1);
+    }
+    _exit(2);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(ReadFile(path), good);
+  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
 
 TEST(TextFile, ClosingWhatIsNotOpenReadsInvalidFileHandle) {

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -706,14 +708,89 @@ TEST_F(Window, ACommandTooLongForItsFieldIsNeverRun) {
   EXPECT_FALSE(f.Process.Running());
   EXPECT_FALSE(f.ButtonAbbruch.Enabled());
   EXPECT_EQ(Status(), "vorher");
+}
 
-  // What the user types into the command field afterwards is theirs and counts again.
-  gtk_editable_delete_text(GTK_EDITABLE(f.EditBefehl.Handle()), 0, 1);
-  EXPECT_FALSE(f.EditBefehl.TextWasCut());
-  // A shorter text composes a command that fits again.
-  f.EditSuchtext.SetText("Haus");
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
-  EXPECT_FALSE(f.EditBefehl.TextWasCut());
+// Keys pressed in a field as the user presses them.
+void PressKeys(components::Edit& field, std::initializer_list<std::pair<guint, int>> keys) {
+  gtk_widget_grab_focus(field.Handle());
+  for (const auto& [key, modifiers] : keys) {
+    ASSERT_TRUE(gtk_test_widget_send_key(field.Handle(), key, GdkModifierType(modifiers)));
+  }
+  Pump(20);
+}
+
+// Once the command was cut, no edit inside it makes it runnable: only a command that replaces
+// it whole, composed or typed over all of it, or emptying the field.
+TEST_F(Window, ACutCommandStaysRefusedUntilItIsReplacedWhole) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();
+  std::string long_text;
+  for (int i = 0; i < 16400; ++i) long_text += static_cast<char>('a' + i % 26);
+  struct Case {
+    const char* name;
+    std::function<void()> edit;
+    const char* message;  // what Start says then; none: it starts the search
+  };
+  constexpr char kTooLong[] = "Fehler: Befehl zu lang! Bitte Suchtext oder Suchpfad kürzen.";
+  const std::vector<Case> cases = {
+      {"a keystroke that inserts nothing",
+       [&] {
+         PressKeys(f.EditBefehl, {{GDK_Home, 0}, {GDK_space, 0}});
+       },
+       kTooLong},
+      {"deleting one character",
+       [&] {
+         PressKeys(f.EditBefehl, {{GDK_End, 0}, {GDK_BackSpace, 0}});
+       },
+       kTooLong},
+      {"typing at the end",
+       [&] {
+         PressKeys(f.EditBefehl, {{GDK_End, 0}, {GDK_BackSpace, 0}, {GDK_x, 0}});
+       },
+       kTooLong},
+      {"selecting all and typing a new command",
+       [&] {
+         PressKeys(f.EditBefehl, {{GDK_Home, 0},
+                                  {GDK_a, GDK_CONTROL_MASK},
+                                  {GDK_t, 0},
+                                  {GDK_r, 0},
+                                  {GDK_u, 0},
+                                  {GDK_e, 0}});
+       },
+       nullptr},
+      {"emptying the field",
+       [&] {
+         PressKeys(f.EditBefehl, {{GDK_a, GDK_CONTROL_MASK}, {GDK_Delete, 0}});
+       },
+       "Fehler: Eingaben unvollständig!"},
+      {"a search text whose command fits", [&] { f.EditSuchtext.SetText("Haus"); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    f.EditSuchtext.SetText("...");
+    f.EditSuchtext.SetText(long_text);
+    ASSERT_TRUE(f.EditBefehl.TextWasCut());
+    const std::string cut = f.EditBefehl.Text();
+    c.edit();
+    std::string text;
+    const guint watch = OnNextDialog([&](GtkWidget* dialog) {
+      text = MessageText(dialog);
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+      return true;
+    });
+    std::remove("/tmp/fundLupe.sh");
+    f.BitBtnStart.Click();
+    if (text.empty()) g_source_remove(watch);
+    EXPECT_EQ(text, c.message != nullptr ? c.message : "") << c.name;
+    const std::string script = ReadFile("/tmp/fundLupe.sh");
+    EXPECT_EQ(script.find(cut.substr(0, 100)), std::string::npos) << c.name << ": cut command";
+    if (c.message == nullptr) {
+      EXPECT_NE(script.find("\n" + f.EditBefehl.Text() + "\n"), std::string::npos) << c.name;
+      EXPECT_TRUE(f.Process.Running()) << c.name;
+    } else {
+      EXPECT_TRUE(script.empty()) << c.name << ": a script of " << script.size() << " bytes";
+    }
+    f.Process.Terminate();
+  }
 }
 
 // Text with line breaks pasted into a one-line field keeps its first line only, so that no

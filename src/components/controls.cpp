@@ -81,8 +81,18 @@ Edit::Edit() : Control(gtk_entry_new()) {
   g_object_set(Handle(), "truncate-multiline", TRUE, nullptr);
   g_signal_connect(Handle(), "changed", G_CALLBACK(+[](GtkEditable*, gpointer self) {
                      auto* edit = static_cast<Edit*>(self);
-                     if (!edit->assigning_) edit->text_was_cut_ = false;
                      edit->Fire(edit->OnChange);
+                   }),
+                   this);
+  // A cut text stays cut through any edit inside it; only deleting all of it (emptying the
+  // field, or typing or pasting over all of it selected) makes the text the user's own again.
+  g_signal_connect(Handle(), "delete-text",
+                   G_CALLBACK(+[](GtkEditable* editable, gint start, gint end, gpointer self) {
+                     auto* edit = static_cast<Edit*>(self);
+                     const gint length = gtk_entry_get_text_length(GTK_ENTRY(editable));
+                     if (!edit->assigning_ && start <= 0 && (end < 0 || end >= length)) {
+                       edit->text_was_cut_ = false;
+                     }
                    }),
                    this);
 }

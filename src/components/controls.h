@@ -60,13 +60,14 @@ class Label : public Control {
 // Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
 // text the edit already holds is no change. Pasted text keeps only its first line. GTK holds at
 // most 65,535 characters in a field and silently cuts a longer text, so the edit remembers when
-// that happened to the text last assigned.
+// that happened to the text last assigned, until the text is replaced whole.
 class Edit : public Control {
  public:
   Edit();
   std::string Text() const;
   void SetText(const std::string& text);
-  // The text last assigned did not fit and was cut; false again after any other change.
+  // The text last assigned did not fit and was cut. It stays so through edits inside the text;
+  // an assignment that fits, or deleting all of the text, ends it.
   bool TextWasCut() const { return text_was_cut_; }
 
   NotifyEvent OnChange;
