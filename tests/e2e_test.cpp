@@ -16,6 +16,8 @@
 #include "test_support.h"
 #include "x_window.h"
 
+#include "../resources/fundLupe_icon.h"
+
 using testing_support::ReadFile;
 using testing_support::RunShell;
 using testing_support::ShQuote;
@@ -266,12 +268,24 @@ TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {
   EXPECT_TRUE(XtermWindows().empty());
 }
 
+// The window that opens after the error carries the fish icon all the same.
 TEST_F(FundLupe, MissingChmodIsReportedAndTheWindowOpensAllTheSame) {
   RunShell("ln -s /usr/bin/xterm " + ShQuote(root_ / "bin/xterm"));
   path_ = root_ / "bin";
   Launch();
   EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return"));
-  EXPECT_TRUE(WaitFor([&] { return !WindowsNamed("^fundLupe   ").empty(); }, 10000));
+  AttachToWindow();
+  const std::vector<unsigned long> icon = WindowIcon(window_);
+  ASSERT_EQ(icon.size(), 2u + 32 * 32) << "no icon of 32 x 32 pixels";
+  EXPECT_EQ(icon[0], 32u);
+  EXPECT_EQ(icon[1], 32u);
+  int differing = 0;
+  for (int i = 0; i < 32 * 32; ++i) {
+    const unsigned char* rgb = kFundLupeIconRgb + 3 * i;
+    const unsigned long argb = 0xff000000UL | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
+    differing += (icon[2 + i] & 0xffffffffUL) != argb;
+  }
+  EXPECT_EQ(differing, 0) << "pixels that are not the fish icon's";
 }
 
 TEST_F(FundLupe, DirectoryNamedXtermEarlierInPathIsPassedOver) {

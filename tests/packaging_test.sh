@@ -23,12 +23,20 @@ check() {  # description, command...
 check "desktop entry validates" desktop-file-validate "$source_dir/resources/fundLupe.desktop"
 check "AppStream metadata validates" appstreamcli validate --no-net \
   "$source_dir/resources/fundLupe.metainfo.xml"
-man_warnings() {
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$source_dir/resources/fundLupe.1" 2>&1 >/dev/null
+man_warnings() {  # page
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null
 }
-check "man page renders without warnings" test -z "$(man_warnings)"
-check "man page has its sections" bash -c "LC_ALL=C.UTF-8 man -l '$source_dir/resources/fundLupe.1' 2>/dev/null |
-  grep -c -E '^(NAME|SYNOPSIS|BESCHREIBUNG|DATEIEN|UMGEBUNG|SIEHE AUCH)$' | grep -qx 6"
+sections() {  # page: its section headings, one a line
+  LC_ALL=C.UTF-8 man -l "$1" 2>/dev/null | grep -E '^[A-Z][A-Z -]+$'
+}
+english=$source_dir/resources/fundLupe.1
+german=$source_dir/resources/fundLupe.de.1
+check "English man page renders without warnings" test -z "$(man_warnings "$english")"
+check "German man page renders without warnings" test -z "$(man_warnings "$german")"
+check "English man page has its sections" test "$(sections "$english" | tr '\n' '|')" = \
+  "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|FILES|ENVIRONMENT|EXIT STATUS|SEE ALSO|"
+check "German man page has the same sections" test "$(sections "$german" | tr '\n' '|')" = \
+  "NAME|SYNOPSIS|BESCHREIBUNG|OPTIONEN|DATEIEN|UMGEBUNG|EXIT-STATUS|SIEHE AUCH|"
 
 expected_files=(
   usr/bin/fundLupe

@@ -189,6 +189,58 @@ TEST_F(Window, LayoutMatchesTheDesign) {
             (std::vector<int>{80, 400, 80, 25}));
 }
 
+// An ordinary sizeable frame: no minimum size beyond a few pixels; made small, it clips the
+// controls at their places, and the status bar stays along the bottom edge.
+TEST_F(Window, FrameShrinksFreelyAndClipsTheControls) {
+  TFormfundLupe& f = *form_;
+  Pump(100);
+  // WM_NORMAL_HINTS as the X server holds it: flags, 4 obsolete fields, minimum width, height.
+  GdkAtom type;
+  gint format = 0;
+  gint length = 0;
+  guchar* data = nullptr;
+  ASSERT_TRUE(gdk_property_get(gtk_widget_get_window(f.Handle()),
+                               gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
+                               gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, 18 * 4, FALSE,
+                               &type, &format, &length, &data));
+  const auto* hints = reinterpret_cast<const gulong*>(data);  // format 32 comes as longs
+  ASSERT_GE(length, static_cast<gint>(7 * sizeof(gulong)));
+  constexpr gulong kMinimumSize = 1 << 4;
+  if (hints[0] & kMinimumSize) {
+    EXPECT_LE(hints[5], 8u) << "minimum width";
+    EXPECT_LE(hints[6], 8u) << "minimum height";
+  }
+  g_free(data);
+
+  gtk_window_resize(GTK_WINDOW(f.Handle()), 400, 300);
+  Pump(200);
+  GtkAllocation a;
+  gtk_widget_get_allocation(f.Handle(), &a);
+  EXPECT_EQ((std::vector<int>{a.width, a.height}), (std::vector<int>{400, 300}));
+  gtk_widget_get_allocation(f.StatusBar.Handle(), &a);
+  EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}), (std::vector<int>{0, 279, 400, 21}));
+  for (components::Control* control : std::initializer_list<components::Control*>{
+           &f.CheckBoxSchreibung, &f.EditBefehl, &f.BitBtnStart, &f.ButtonAbbruch,
+           &f.MemoAnleitung}) {
+    GtkAllocation before = a;
+    gtk_widget_get_allocation(control->Handle(), &before);
+    GtkRequisition size;
+    gtk_widget_get_child_requisition(control->Handle(), &size);
+    EXPECT_EQ((std::vector<int>{before.width, before.height}),
+              (std::vector<int>{size.width, size.height}))
+        << gtk_widget_get_name(control->Handle());
+  }
+  gtk_widget_get_allocation(f.ButtonAbbruch.Handle(), &a);
+  EXPECT_EQ((std::vector<int>{a.x, a.y}), (std::vector<int>{640, 400}));
+  gtk_widget_get_allocation(f.PanelComputer.Handle(), &a);
+  EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}), (std::vector<int>{18, 8, 776, 440}));
+  // The panel's area ends where the status bar begins and clips what lies beyond.
+  GtkWidget* area = gtk_widget_get_parent(f.PanelComputer.Handle());
+  EXPECT_TRUE(gtk_widget_get_has_window(area));
+  gtk_widget_get_allocation(area, &a);
+  EXPECT_EQ((std::vector<int>{a.x, a.y, a.width, a.height}), (std::vector<int>{0, 0, 400, 279}));
+}
+
 TEST_F(Window, PanelColoursFontAndTabOrder) {
   TFormfundLupe& f = *form_;
   const GdkColor panel = gtk_widget_get_style(f.PanelComputer.Handle())->bg[GTK_STATE_NORMAL];

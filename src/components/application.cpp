@@ -43,6 +43,11 @@ void Application::ForgetForm(const Form& form) {
   if (main_form_ == &form) main_form_ = nullptr;
 }
 
+Form* Application::ShownMainForm() const {
+  return main_form_ != nullptr && gtk_widget_get_realized(main_form_->Handle()) ? main_form_
+                                                                                : nullptr;
+}
+
 void Application::Run(Form& form) {
   form.Show();
   gtk_main();
@@ -69,7 +74,8 @@ void Application::ShowError(std::string_view message) {
   // A second error while the box is up means the program can no longer be trusted to go on.
   if (showing_error_) std::exit(0);
   showing_error_ = true;
-  GtkWindow* parent = main_form_ != nullptr ? GTK_WINDOW(main_form_->Handle()) : nullptr;
+  Form* shown = ShownMainForm();
+  GtkWindow* parent = shown != nullptr ? GTK_WINDOW(shown->Handle()) : nullptr;
   GtkWidget* box =
       gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK_CANCEL,
                              "%s", ErrorDisplayText(message).c_str());

@@ -38,6 +38,9 @@ class Application {
   void Run(Form& form);
 
   Form* MainForm() const { return main_form_; }
+  // The main form once it is on the screen, as the parent for dialogs; before that a dialog
+  // stands alone, since tying it to a window not yet realized costs that window its icon.
+  Form* ShownMainForm() const;
   void ForgetForm(const Form& form);
 
   // Runs one event handler. An error it raises is shown in the general error display:

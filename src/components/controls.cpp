@@ -287,6 +287,15 @@ Form::Form()
       client_area_(gtk_fixed_new()),
       box_(gtk_vbox_new(FALSE, 0)) {
   gtk_window_set_position(GTK_WINDOW(Handle()), GTK_WIN_POS_CENTER);
+  // An ordinary sizeable frame: GTK would turn the controls' fixed places into a minimum size
+  // and keep the user from making the window smaller. The controls stay where they are and are
+  // clipped by the client area, which has a window of its own so that they never cover the
+  // status bar along the bottom edge.
+  GdkGeometry smallest{};
+  smallest.min_width = 1;
+  smallest.min_height = 1;
+  gtk_window_set_geometry_hints(GTK_WINDOW(Handle()), nullptr, &smallest, GDK_HINT_MIN_SIZE);
+  gtk_fixed_set_has_window(GTK_FIXED(client_area_), TRUE);
   gtk_box_pack_start(GTK_BOX(box_), client_area_, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(Handle()), box_);
   g_signal_connect(Handle(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {

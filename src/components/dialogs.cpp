@@ -8,7 +8,7 @@ namespace components {
 namespace {
 
 GtkWindow* MainWindow() {
-  Form* form = Application::Instance().MainForm();
+  Form* form = Application::Instance().ShownMainForm();
   return form != nullptr ? GTK_WINDOW(form->Handle()) : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "x_window.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 bool AskWindowToClose(unsigned long window) {
@@ -15,4 +16,26 @@ bool AskWindowToClose(unsigned long window) {
   XSendEvent(display, window, False, NoEventMask, &event);
   XCloseDisplay(display);
   return true;
+}
+
+std::vector<unsigned long> WindowIcon(unsigned long window) {
+  std::vector<unsigned long> icon;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return icon;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 20,
+                         False, XA_CARDINAL, &type, &format, &count, &remaining,
+                         &data) == Success &&
+      data != nullptr) {
+    // Format 32 comes as longs, whatever their width.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    if (type == XA_CARDINAL && format == 32) icon.assign(values, values + count);
+    XFree(data);
+  }
+  XCloseDisplay(display);
+  return icon;
 }
