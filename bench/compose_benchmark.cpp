@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of composing the command line as the search text grows, with and without "-E ".
 #include <benchmark/benchmark.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for fundLupe's start-up: a bare GTK 2 window with the same kinds and number of
 // controls (5 check boxes, 3 edits, 3 labels, 5 buttons, a text view, a status bar) at the
 // same places, showing the same texts, and nothing else: no own components, no font or colour

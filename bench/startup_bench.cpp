@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Side-by-side start-up measurement on an X server: fundLupe against the reference window, and
 // a click on "Start Suche" against starting the same xterm directly. Times run from just before
 // the process is created (or the click is sent) until the X server reports the MapNotify of the
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int kSkipped = 77;
 Display* display = nullptr;
 int failures = 0;  // windows that never appeared: the figures are then no good
 
@@ -169,6 +171,13 @@ int main(int argc, char* argv[]) {
   const std::string fundlupe = argv[1];
   const std::string reference = argv[2];
   const int pairs = argc > 3 ? std::atoi(argv[3]) : 15;
+  // Without a display there is nothing to measure: say so, with the exit status that the test
+  // suite counts as skipped.
+  const char* display_name = std::getenv("DISPLAY");
+  if (display_name == nullptr || *display_name == '\0') {
+    std::fprintf(stderr, "skipped: no X display (DISPLAY is not set)\n");
+    return kSkipped;
+  }
   display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     std::fprintf(stderr, "no X display\n");
@@ -258,5 +267,6 @@ int main(int argc, char* argv[]) {
   Report("CPU time until mapped", cpu_ours, cpu_ref, "ms");
   Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
   XCloseDisplay(display);
+  std::remove("/tmp/fundLupe.sh");  // written by the measured starts and searches
   return failures == 0 ? 0 : 1;
 }

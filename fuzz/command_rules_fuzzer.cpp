@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the composition of the command line: any search text, search path and options.
 // Input: one byte of option bits, the search text up to the first NUL byte (a text field
 // cannot hold one), the search path after it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window icon, 32 x 32 pixels, 8-bit RGB, row by row. Written by tools/draw_icon.py:
 // change the drawing there, not these bytes.
 #pragma once

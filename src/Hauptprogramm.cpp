@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fundLupe: a small window that composes a grep command line and runs it in a terminal.
 #include "Unit1.h"
 #include "components/application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fundLupe window: options, search text and path, the grep command line, and the search
 // that runs it in a terminal.
 #pragma once

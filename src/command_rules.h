@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How fundLupe turns the user's choices into a grep command line. Plain functions on byte
 // strings (UTF-8), free of any window, so that every rule can be checked on its own.
 #pragma once

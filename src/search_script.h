@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The bash script that runs a search in the terminal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fundLupe binary with real bash, xterm and grep, driven through the X server as a
 // user would: clicks and keys with xdotool, windows looked up on the display.
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 
 #include "../resources/fundLupe_icon.h"
 
+using testing_support::NoDisplayReason;
 using testing_support::ReadFile;
 using testing_support::RunShell;
 using testing_support::ShQuote;
@@ -66,7 +68,7 @@ std::vector<unsigned long> XtermWindows() {
 class FundLupe : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_NE(getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
     mkdir((root_ / "bin").c_str(), 0755);
     // A grep that records what it was given, then does the real search.
     WriteFile(root_ / "bin/grep",
@@ -90,6 +92,7 @@ class FundLupe : public testing::Test {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    std::remove("/tmp/fundLupe.sh");
   }
 
   void MakeHome(const std::string& home) {
@@ -529,6 +532,7 @@ class MachineFault : public Refusal {
  protected:
   void SetUp() override {
     Refusal::SetUp();
+    if (IsSkipped()) return;
     if (RunShell("unshare -m true 2>/dev/null").exit_status != 0) {
       GTEST_SKIP() << "private mount namespaces are refused here (needs root or user "
                       "namespaces): not tested";

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Checks what fundLupe installs: desktop entry, AppStream data and man page validate, and both
-# an install into a scratch root and the Debian package put every file in its place.
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks what fundLupe installs and its Debian package: desktop entry, AppStream data and both
+# man pages validate; an install into a scratch root puts every file in its place; two package
+# builds in two directories at two times give the same bytes; the package is lintian-clean,
+# hardened and depends on what the program runs.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -38,38 +41,73 @@ check "English man page has its sections" test "$(sections "$english" | tr '\n' 
 check "German man page has the same sections" test "$(sections "$german" | tr '\n' '|')" = \
   "NAME|SYNOPSIS|BESCHREIBUNG|OPTIONEN|DATEIEN|UMGEBUNG|EXIT-STATUS|SIEHE AUCH|"
 
-expected_files=(
+installed_files=(
   usr/bin/fundLupe
   usr/share/applications/fundLupe.desktop
   usr/share/icons/hicolor/32x32/apps/fundLupe.png
   usr/share/icons/hicolor/scalable/apps/fundLupe.svg
   usr/share/metainfo/de.fundlupe.fundLupe.metainfo.xml
-  usr/share/man/man1/fundLupe.1
-  usr/share/man/de/man1/fundLupe.1
+  usr/share/man/man1/fundLupe.1.gz
+  usr/share/man/de/man1/fundLupe.1.gz
+  usr/share/doc/fundlupe/copyright
+  usr/share/doc/fundlupe/changelog.gz
 )
-has_all_files() {  # root
-  local missing=0
-  for file in "${expected_files[@]}"; do
-    [ -s "$1/$file" ] || { echo "missing: $file"; missing=1; }
+has_files() {  # root, file...
+  local root=$1 missing=0
+  shift
+  for file in "$@"; do
+    [ -s "$root/$file" ] || { echo "missing: $file"; missing=1; }
   done
-  [ -x "$1/usr/bin/fundLupe" ] || { echo "not executable: usr/bin/fundLupe"; missing=1; }
+  [ -x "$root/usr/bin/fundLupe" ] || { echo "not executable: usr/bin/fundLupe"; missing=1; }
   return $missing
 }
-
 DESTDIR="$scratch/destdir" cmake --install "$build_dir" --prefix /usr >/dev/null
-check "cmake --install puts every file in its place" has_all_files "$scratch/destdir"
+check "cmake --install puts every file in its place" has_files "$scratch/destdir" \
+  "${installed_files[@]}"
+check "the English page is the default one and the German one is German" bash -c "
+  zcat '$scratch/destdir/usr/share/man/man1/fundLupe.1.gz' | grep -q '^\.SH DESCRIPTION' &&
+  zcat '$scratch/destdir/usr/share/man/de/man1/fundLupe.1.gz' | grep -q '^\.SH BESCHREIBUNG'"
 
-check "the Debian package builds" cpack -G DEB -B "$scratch/package" --config "$build_dir/CPackConfig.cmake"
-deb=$(ls "$scratch"/package/fundlupe_*.deb 2>/dev/null | head -n 1)
-if [ -n "$deb" ]; then
-  dpkg-deb -x "$deb" "$scratch/debroot"
-  check "the package holds every file" has_all_files "$scratch/debroot"
-  depends=$(dpkg-deb -f "$deb" Depends)
-  for needed in libgtk2.0-0 xterm grep bash; do
-    check "the package depends on $needed" grep -q "\b$needed\b" <<<"$depends"
-  done
-  check "the package recommends sudo" grep -q sudo <<<"$(dpkg-deb -f "$deb" Recommends)"
-fi
+# Two copies of the sources in different places; the second one's files carry other times.
+copy_sources() {  # destination
+  mkdir -p "$1"
+  tar -C "$source_dir" --exclude='./build*' --exclude=./.cache -cf - . | tar -C "$1" -xf -
+}
+first=$scratch/one/fundLupe
+second=$scratch/another/place/src
+copy_sources "$first"
+copy_sources "$second"
+find "$second" -exec touch -h -d '2030-06-01 12:00' {} +
+check "the package builds" "$first/scripts/package"
+sleep 1
+check "the package builds in another place at another time" "$second/scripts/package"
+deb=$(ls "$first"/build-package/fundlupe_*.deb 2>/dev/null | head -n 1)
+other=$(ls "$second"/build-package/fundlupe_*.deb 2>/dev/null | head -n 1)
+[ -n "$deb" ] && [ -n "$other" ] || { echo "no package"; exit 1; }
+check "both builds give the same bytes" cmp "$deb" "$other"
+
+lintian_tags() {  # every tag that is not overridden with a reason
+  # lintian leaves a cache file in its temporary directory: make that ours.
+  TMPDIR=$scratch lintian -EvIL +pedantic "$deb" 2>/dev/null | grep -E '^[EWIPXC]: '
+}
+check "lintian (-EvIL +pedantic) finds nothing" test -z "$(lintian_tags)"
+dpkg-deb -x "$deb" "$scratch/debroot"
+check "the package holds every file" has_files "$scratch/debroot" "${installed_files[@]}" \
+  usr/share/doc/fundlupe/changelog.Debian.gz
+# Control-flow protection is left out: Debian 12's own start files carry no CET property, so
+# no program linked there has it.
+check "the program is hardened" hardening-check --nocfprotection \
+  "$scratch/debroot/usr/bin/fundLupe"
+check "the program is stripped" bash -c "file '$scratch/debroot/usr/bin/fundLupe' | grep -q ', stripped'"
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libgtk2.0-0 xterm fonts-liberation; do
+  check "the package depends on $needed" grep -q "\b$needed\b" <<<"$depends"
+done
+for essential in bash grep coreutils sudo; do
+  check "the package does not depend on $essential" bash -c "! grep -q '\b$essential\b' <<<'$depends'"
+done
+check "the package suggests sudo" test "$(dpkg-deb -f "$deb" Suggests)" = sudo
+check "the package recommends nothing" test -z "$(dpkg-deb -f "$deb" Recommends)"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

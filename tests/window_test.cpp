@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real fundLupe window in this process, on the X display of the test run.
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -5,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include <gdk/gdkkeysyms.h>
 
@@ -23,6 +27,7 @@
 using components::Application;
 using testing_support::FindDescendant;
 using testing_support::MessageText;
+using testing_support::NoDisplayReason;
 using testing_support::OnNextDialog;
 using testing_support::Pump;
 using testing_support::ReadFile;
@@ -37,6 +42,7 @@ constexpr char kStartMessage[] = "Programm fundLupe gestartet. Die Voreinstellun
 class Window : public testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
     int argc = 0;
     char** argv = nullptr;
     Application::Instance().SetTitle("fundLupe");
@@ -44,15 +50,18 @@ class Window : public testing::Test {
   }
 
   void SetUp() override {
+    if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
     form_ = Application::Instance().CreateForm<TFormfundLupe>();
     form_->Show();
     Pump();
   }
 
   void TearDown() override {
+    if (!form_) return;
     form_->Process.Terminate();
     form_.reset();
     Pump();
+    std::remove("/tmp/fundLupe.sh");
   }
 
   // The command as composed from what the window shows now.
@@ -597,6 +606,7 @@ TEST(ErrorDisplay, TextAddsAFullStopOnlyWhereMissing) {
 }
 
 TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const gint answer : {GTK_RESPONSE_CANCEL, GTK_RESPONSE_DELETE_EVENT}) {
     EXPECT_EXIT(
@@ -621,6 +631,7 @@ TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
         },
         testing::ExitedWithCode(0), "");
   }
+  std::remove("/tmp/fundLupe.sh");  // the child's
 }
 
 // A write that cannot complete (here: over the file-size limit, as on a full disk) reads
@@ -949,13 +960,22 @@ TEST_F(Children, GetOnlyTheProgramsStandardStreams) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The directory chooser and GTK's recent files want a home that exists.
-  const TempDir home;
-  g_home = home / "benutzer/";
-  mkdir(g_home.c_str(), 0755);
-  mkdir((g_home + ".local").c_str(), 0755);
-  mkdir((g_home + ".local/share").c_str(), 0755);
-  setenv("HOME", g_home.c_str(), 1);
+  // The directory chooser and GTK's recent files want a home that exists. A death test's child
+  // runs main again; it keeps its parent's home, since it ends without cleaning up.
+  const bool death_test_child = std::any_of(argv, argv + argc, [](const char* argument) {
+    return std::string_view(argument).starts_with("--gtest_internal_run_death_test");
+  });
+  std::optional<TempDir> home;
+  if (death_test_child) {
+    g_home = std::getenv("HOME");
+  } else {
+    home.emplace();
+    g_home = *home / "benutzer/";
+    mkdir(g_home.c_str(), 0755);
+    mkdir((g_home + ".local").c_str(), 0755);
+    mkdir((g_home + ".local/share").c_str(), 0755);
+    setenv("HOME", g_home.c_str(), 1);
+  }
   // Load the accessibility implementation, as a desktop with a screen reader does.
   setenv("GTK_MODULES", "gail", 1);
   testing::InitGoogleTest(&argc, argv);

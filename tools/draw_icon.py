@@ -60,7 +60,8 @@ def draw():
 
 def cpp_header(px):
     data = b"".join(bytes.fromhex(PALETTE[c][1:]) for row in px for c in row)
-    lines = ["// The window icon, 32 x 32 pixels, 8-bit RGB, row by row. Written by tools/draw_icon.py:",
+    lines = ["// SPDX-License-Identifier: GPL-3.0-or-later",
+             "// The window icon, 32 x 32 pixels, 8-bit RGB, row by row. Written by tools/draw_icon.py:",
              "// change the drawing there, not these bytes.",
              "#pragma once", "", f"inline constexpr int kFundLupeIconSize = {W};",
              "inline constexpr unsigned char kFundLupeIconRgb[] = {"]
@@ -82,7 +83,8 @@ def svg(px):
             rects.append(f'<rect x="{x}" y="{y}" width="{run}" height="1" fill="{PALETTE[c]}"/>')
             x += run
     return ('<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 32 32" width="32" height="32" '
-            'shape-rendering="crispEdges">\n' + "\n".join(rects) + "\n</svg>\n")
+            'shape-rendering="crispEdges">\n<!-- SPDX-License-Identifier: GPL-3.0-or-later -->\n' +
+            "\n".join(rects) + "\n</svg>\n")
 
 
 def png(px):

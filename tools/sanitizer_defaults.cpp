@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Default options of the sanitizer runtimes, linked into every executable of a sanitizer
 // build, so that tests and the program find them without any environment of their own. The
 // slow unwinder sees through the system libraries, which keep no frame pointers, so that the

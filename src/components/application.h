@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application object: title, connection to the display, the main form, the event loop and
 // the general error display that catches what an event handler leaves unhandled.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of everything a form owns, visible or not, and the event type every control fires.
 #pragma once
 

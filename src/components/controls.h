@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The visible building blocks of a form, each a thin owner of one GTK 2 widget.
 // Controls are laid out at fixed pixel positions inside a panel, like a form designer's output.
 #pragma once

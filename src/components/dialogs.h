@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Modal dialogs: message boxes and the directory chooser.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Errors raised by the component layer and the runtime services beneath it.
 #pragma once
 

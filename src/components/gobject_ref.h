@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Owning reference to a GObject, released when the owner goes away.
 #pragma once
 

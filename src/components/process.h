@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts one child program at a time and ends it on request. The child shares our environment,
 // working directory and standard streams; nothing else of ours is passed on, and we never wait
 // for it except while ending it.

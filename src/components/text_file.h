@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text output to a file, line by line, with the runtime's error texts.
 //
 // Every write makes a new file: the lines go into a fresh file beside the path, which takes the

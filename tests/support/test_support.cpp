@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "test_support.h"
 
 #include <stdio.h>
@@ -64,6 +65,12 @@ std::string ShQuote(const std::string& text) {
   std::string quoted = "'";
   for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
+}
+
+std::string NoDisplayReason() {
+  const char* display = std::getenv("DISPLAY");
+  if (display != nullptr && *display != '\0') return {};
+  return "no X display: DISPLAY is not set (the test command runs these under xvfb-run)";
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small helpers shared by the tests: scratch directories, files, and running shell commands.
 #pragma once
 
@@ -37,6 +38,9 @@ std::vector<std::string> SplitAtNul(const std::string& text);
 
 // The text quoted for /bin/sh.
 std::string ShQuote(const std::string& text);
+
+// Why tests that need an X display cannot run here (DISPLAY is unset or empty), or empty.
+std::string NoDisplayReason();
 
 // Polls until the condition holds or the timeout (milliseconds) passes.
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms);

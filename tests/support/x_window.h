@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asks and reads what the X server knows of a top-level window, as a window manager would.
 #pragma once
 
