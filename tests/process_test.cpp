@@ -111,7 +111,15 @@ TEST(Process, ChildGetsOnlyTheStandardStreams) {
   Process process;
   process.SetCommandLine("sleep 5");
   process.Execute();
-  const std::vector<std::string> fds = OpenFds(process.ProcessId());
+  // The program may hold a file of its own for a moment while it starts (sleep reads its
+  // locale): an inherited descriptor is one that stays.
+  std::vector<std::string> fds;
+  WaitFor(
+      [&] {
+        fds = OpenFds(process.ProcessId());
+        return fds.size() <= 3;
+      },
+      2000);
   process.Terminate();
   close(leaked);
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
