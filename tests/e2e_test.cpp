@@ -313,9 +313,6 @@ TEST_F(FundLupe, ATerminalLeftOpenIsNotDisturbedByTheNextProgram) {
             "#!/bin/sh\necho run >> " + ShQuote(root_ / "grep-runs") +
                 "\ncase \"$*\" in *slow-home*) sleep 8 ;; esac\nexec /bin/grep \"$@\"\n",
             0755);
-  const auto terminals = [&] {
-    return RunShell("ls " + ShQuote(root_.path()) + " | grep '^terminal-'").output;
-  };
   const auto grep_runs = [&] { return ReadFile(root_ / "grep-runs"); };
 
   // Window A starts a slow search and is closed while its terminal runs grep.
@@ -324,7 +321,10 @@ TEST_F(FundLupe, ATerminalLeftOpenIsNotDisturbedByTheNextProgram) {
   TypeSearchText("Haus");
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return grep_runs() == "run\n"; }, 10000)) << "A's grep did not start";
-  const std::string terminal_a = terminals().substr(0, terminals().find('\n'));
+  // A's terminal is the only one so far.
+  std::string terminal_a = RunShell("ls " + ShQuote(root_.path()) + " | grep '^terminal-'").output;
+  ASSERT_FALSE(terminal_a.empty()) << "A's terminal did not start";
+  terminal_a.pop_back();
   const std::string script_a = ReadFile("/tmp/fundLupe.sh");
   std::size_t resume_at = 0;  // where A's shell reads on once grep is done: after line 6
   for (int line = 0; line < 6; ++line) resume_at = script_a.find('\n', resume_at) + 1;

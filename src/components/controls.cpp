@@ -91,9 +91,7 @@ Edit::Edit() : Control(gtk_entry_new()) {
                    G_CALLBACK(+[](GtkEditable* editable, gint start, gint end, gpointer self) {
                      auto* edit = static_cast<Edit*>(self);
                      const gint length = gtk_entry_get_text_length(GTK_ENTRY(editable));
-                     if (!edit->assigning_ && start <= 0 && (end < 0 || end >= length)) {
-                       edit->text_was_cut_ = false;
-                     }
+                     if (start <= 0 && (end < 0 || end >= length)) edit->text_was_cut_ = false;
                    }),
                    this);
 }
@@ -105,9 +103,7 @@ std::string Edit::Text() const {
 void Edit::SetText(const std::string& text) {
   // Assigning the text the edit already holds is no change and must set off nothing.
   if (text == Text()) return;
-  assigning_ = true;
   gtk_entry_set_text(GTK_ENTRY(Handle()), text.c_str());
-  assigning_ = false;
   text_was_cut_ = Text() != text;
 }
 

@@ -74,7 +74,6 @@ class Edit : public Control {
   NotifyEvent OnChange;
 
  private:
-  bool assigning_ = false;
   bool text_was_cut_ = false;
 };
 
