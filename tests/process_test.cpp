@@ -1,13 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "components/process.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 
 #include "components/errors.h"
 #include "test_support.h"
@@ -30,15 +28,7 @@ std::string ErrorOf(Process& process) {
 }
 
 std::vector<std::string> OpenFds(pid_t pid) {
-  std::vector<std::string> fds;
-  DIR* dir = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
-  if (dir == nullptr) return fds;
-  while (const dirent* entry = readdir(dir)) {
-    if (entry->d_name[0] != '.') fds.emplace_back(entry->d_name);
-  }
-  closedir(dir);
-  std::sort(fds.begin(), fds.end());
-  return fds;
+  return testing_support::NamesIn("/proc/" + std::to_string(pid) + "/fd");
 }
 
 TEST(ProcessLookup, FirstPathDirectoryWithAnExecutableOfThatNameWins) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "search_script.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -10,7 +9,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -23,6 +21,7 @@
 using components::FileOpenError;
 using components::PlatformError;
 using components::TextFile;
+using testing_support::NamesIn;
 using testing_support::ReadFile;
 using testing_support::RunShell;
 using testing_support::ShQuote;
@@ -49,20 +48,6 @@ mode_t ModeOf(const std::string& path) {
   struct stat info {};
   lstat(path.c_str(), &info);
   return info.st_mode & 07777;
-}
-
-// The names in a directory, hidden ones included: a stray new file would show here.
-std::vector<std::string> EntriesOf(const std::string& directory) {
-  std::vector<std::string> names;
-  DIR* dir = opendir(directory.c_str());
-  if (dir == nullptr) return names;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 TEST(SearchScript, StartupWritesTheInterpreterLineAlone) {
@@ -117,7 +102,7 @@ TEST(SearchScript, AReaderOfTheOldScriptKeepsReadingItUnchanged) {
   EXPECT_EQ(ReadFile(path), EightLines("touch /var/tmp/nie; grep \"x\" /neu",
                                        "'touch /var/tmp/nie; grep \"x\" /neu'"));
   EXPECT_EQ(ModeOf(path), 0700u);
-  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
 
 // Something put at the path between the check and the replacement is neither followed nor
@@ -140,7 +125,7 @@ TEST(SearchScript, WhatTakesThePathDuringAWriteIsLeftAloneAndRefused) {
     ASSERT_EQ(lstat(path.c_str(), &planted), 0);
     EXPECT_TRUE(S_ISLNK(planted.st_mode)) << what;
     EXPECT_EQ(ReadFile(dir / "precious"), "keep me\n") << what;
-    EXPECT_EQ(EntriesOf(dir.path()), (std::vector<std::string>{"fundLupe.sh", "precious"})) << what;
+    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"fundLupe.sh", "precious"})) << what;
   }
 }
 
@@ -335,7 +320,7 @@ TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
   waitpid(child, nullptr, 0);
   EXPECT_STREQ(buffer, "Disk Full");
   EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), "#!/bin/bash\n");
-  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
 
 // A write that fails leaves the script of the last good write in place, and nothing beside it.
@@ -361,7 +346,7 @@ TEST(SearchScript, AFailedWriteKeepsTheLastScriptAndLeavesNoNewFile) {
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(path), good);
-  EXPECT_EQ(EntriesOf(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+  EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
 
 TEST(TextFile, ClosingWhatIsNotOpenReadsInvalidFileHandle) {

@@ -23,6 +23,9 @@ class TempDir {
 };
 
 std::string ReadFile(const std::string& path);
+
+// The names in a directory, hidden ones included (not "." and ".."), sorted.
+std::vector<std::string> NamesIn(const std::string& directory);
 void WriteFile(const std::string& path, const std::string& content, int mode = 0644);
 
 struct CommandResult {
