@@ -55,8 +55,7 @@ TFormfundLupe::TFormfundLupe() {
   PanelComputer.SetName("PanelComputer");
   PanelComputer.SetColor({192, 220, 192});
   PanelComputer.SetFont("Arial", 13);
-  gtk_widget_set_size_request(PanelComputer.Handle(), 776, 440);
-  AddPanel(PanelComputer, 18, 8);
+  AddPanel(PanelComputer, {18, 8, 776, 440});
 
   const auto place = [this](components::Control& control, const char* name,
                             components::Bounds bounds, int tab_order) {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-
 #include "components/errors.h"
 #include "test_support.h"
 

@@ -21,6 +21,7 @@
 #include "Unit1.h"
 #include "command_rules.h"
 #include "components/application.h"
+#include "form_design.h"
 #include "gtk_test_support.h"
 #include "test_support.h"
 
@@ -142,30 +143,7 @@ TEST_F(Window, LayoutMatchesTheDesign) {
   EXPECT_EQ(width, 810);
   EXPECT_EQ(height, 479);
 
-  struct Expected {
-    components::Control* control;
-    components::Bounds bounds;
-  };
-  const std::vector<Expected> controls = {
-      {&f.CheckBoxMitUnterverzeichnissen, {16, 16, 381, 21}},
-      {&f.CheckBoxSchreibung, {16, 48, 420, 21}},
-      {&f.CheckBoxMitDateiname, {16, 80, 343, 21}},
-      {&f.CheckBoxRegulaererAusdruck, {16, 112, 267, 21}},
-      {&f.CheckBoxAdministrator, {16, 144, 246, 21}},
-      {&f.LabelSuchtext, {16, 184, 56, 15}},
-      {&f.EditSuchtext, {80, 184, 336, 25}},
-      {&f.LabelSuchpfad, {16, 232, 59, 15}},
-      {&f.EditSuchpfad, {80, 232, 336, 25}},
-      {&f.ButtonHomeDokumente, {80, 272, 160, 25}},
-      {&f.ButtonHome, {253, 272, 160, 25}},
-      {&f.ButtonDialogPfadsuche, {253, 312, 160, 25}},
-      {&f.LabelBefehlGREP, {16, 352, 41, 15}},
-      {&f.EditBefehl, {80, 352, 672, 25}},
-      {&f.BitBtnStart, {80, 400, 80, 25}},
-      {&f.ButtonAbbruch, {640, 400, 112, 25}},
-      {&f.MemoAnleitung, {440, 24, 320, 321}},
-  };
-  for (const Expected& e : controls) {
+  for (const form_design::Placed& e : form_design::Controls(f)) {
     GtkAllocation a;
     gtk_widget_get_allocation(e.control->Handle(), &a);
     EXPECT_EQ(gtk_widget_get_parent(gtk_widget_get_parent(e.control->Handle())),

@@ -18,6 +18,29 @@ GtkLabel* ChildLabel(GtkWidget* widget) {
   return GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget)));
 }
 
+// The text colour in every state a control shows while the user works with it: at rest,
+// checked, under the pointer or pressed, and selected. One modifier style for all of them, so
+// the widget's style is worked out once.
+void SetTextColor(GtkWidget* widget, Color color) {
+  GtkRcStyle* style = gtk_rc_style_new();
+  for (const GtkStateType state :
+       {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED}) {
+    style->fg[state] = ToGdk(color);
+    style->color_flags[state] = static_cast<GtkRcFlags>(style->color_flags[state] | GTK_RC_FG);
+  }
+  gtk_widget_modify_style(widget, style);
+  g_object_unref(style);
+}
+
+// The widget's accessible object where an accessibility module is loaded. Without one there is
+// nobody to tell, and creating the object would only cost start-up time.
+AtkObject* AccessibleIfWanted(GtkWidget* widget) {
+  AtkObjectFactory* factory =
+      atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(widget));
+  if (factory == nullptr || ATK_IS_NO_OP_OBJECT_FACTORY(factory)) return nullptr;
+  return gtk_widget_get_accessible(widget);
+}
+
 }  // namespace
 
 // --- Control ---------------------------------------------------------------------------------
@@ -45,6 +68,12 @@ bool Control::Enabled() const {
   return gtk_widget_get_sensitive(Handle());
 }
 
+void Control::SetAccessibleName(const std::string& name) {
+  if (AtkObject* accessible = AccessibleIfWanted(Handle())) {
+    atk_object_set_name(accessible, name.c_str());
+  }
+}
+
 void Control::Fire(const NotifyEvent& event) {
   if (event) Application::Instance().RunGuarded([&] { event(*this); });
 }
@@ -67,13 +96,11 @@ void Label::SetFocusControl(Control& control) {
   // The mnemonic partner gives the label-for/labelled-by relation; screen readers that go by
   // the accessible name alone get the caption as well.
   gtk_label_set_mnemonic_widget(GTK_LABEL(Handle()), control.Handle());
-  // Without an accessibility module there is nobody to tell, and creating the accessible
-  // object would only cost start-up time.
-  AtkObjectFactory* factory =
-      atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(control.Handle()));
-  if (factory != nullptr && !ATK_IS_NO_OP_OBJECT_FACTORY(factory)) {
-    atk_object_set_name(gtk_widget_get_accessible(control.Handle()), Caption().c_str());
-  }
+  control.SetAccessibleName(Caption());
+}
+
+void Label::SetBackdrop(Color background) {
+  SetTextColor(Handle(), TextColorOn(background));
 }
 
 // --- Edit ------------------------------------------------------------------------------------
@@ -131,6 +158,14 @@ bool CheckBox::Checked() const {
 
 void CheckBox::SetChecked(bool checked) {
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Handle()), checked);
+}
+
+void CheckBox::SetBackdrop(Color background) {
+  SetTextColor(GTK_WIDGET(ChildLabel(Handle())), TextColorOn(background));
+  // Under the pointer, and while pressed, GTK lays a box in the prelight colour under the
+  // caption; a dark theme's would swallow the text.
+  const GdkColor highlight = ToGdk(HighlightOn(background));
+  gtk_widget_modify_bg(Handle(), GTK_STATE_PRELIGHT, &highlight);
 }
 
 // --- Button ----------------------------------------------------------------------------------
@@ -196,13 +231,18 @@ std::vector<std::string> Memo::Lines() const {
 }
 
 void Memo::SetColor(Color background) {
-  const GdkColor color = ToGdk(background);
-  gtk_widget_modify_base(text_view_, GTK_STATE_NORMAL, &color);
+  // The text stands on this colour under any theme, so it takes a colour that reads there.
+  GtkRcStyle* style = gtk_rc_style_new();
+  style->base[GTK_STATE_NORMAL] = ToGdk(background);
+  style->text[GTK_STATE_NORMAL] = ToGdk(TextColorOn(background));
+  style->color_flags[GTK_STATE_NORMAL] = static_cast<GtkRcFlags>(GTK_RC_BASE | GTK_RC_TEXT);
+  gtk_widget_modify_style(text_view_, style);
+  g_object_unref(style);
 }
 
 // --- Panel -----------------------------------------------------------------------------------
 
-Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()) {
+Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()), scale_(DesktopScale()) {
   gtk_container_add(GTK_CONTAINER(Handle()), fixed_);
   g_signal_connect(fixed_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<Panel*>(self)->ApplyTabOrder();
@@ -213,24 +253,61 @@ Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()) {
 void Panel::SetColor(Color background) {
   const GdkColor color = ToGdk(background);
   gtk_widget_modify_bg(Handle(), GTK_STATE_NORMAL, &color);
+  color_ = background;
+  for (const Placed& placed : placed_) placed.control->SetBackdrop(background);
 }
 
 void Panel::SetFont(const std::string& family, int pixel_height) {
+  font_family_ = family;
+  font_height_ = pixel_height;
+  ApplyStyle();
+}
+
+void Panel::ApplyStyle() {
   // One style rule for the panel's whole subtree is far cheaper at start-up than a font
-  // override on every widget.
+  // override on every widget. Besides the font it holds GTK's default padding, which the
+  // design's boxes were measured with: a theme's wider padding would cut the captions. Lines
+  // stay as thin as the theme draws them; the indicator and the gaps grow with the font.
   const gchar* name = gtk_widget_get_name(Handle());
+  const int indicator = Scaled(13, scale_);
+  const int spacing = Scaled(2, scale_);
   gchar* rc = g_strdup_printf(
-      "style \"%s-font\" { font_name = \"%s %dpx\" }\n"
-      "widget \"*.%s\" style \"%s-font\"\n"
-      "widget \"*.%s.*\" style \"%s-font\"\n",
-      name, family.c_str(), pixel_height, name, name, name, name);
+      "style \"%s-scaled\" {\n"
+      "  font_name = \"%s %dpx\"\n"
+      "  xthickness = 2\n"
+      "  ythickness = 2\n"
+      "  GtkWidget::interior-focus = 1\n"
+      "  GtkWidget::focus-line-width = 1\n"
+      "  GtkWidget::focus-padding = 1\n"
+      "  GtkButton::inner-border = {1, 1, 1, 1}\n"
+      "  GtkEntry::inner-border = {2, 2, 2, 2}\n"
+      "  GtkCheckButton::indicator-size = %d\n"
+      "  GtkCheckButton::indicator-spacing = %d\n"
+      "}\n"
+      "widget \"*.%s\" style \"%s-scaled\"\n"
+      "widget \"*.%s.*\" style \"%s-scaled\"\n",
+      name, font_family_.c_str(), Scaled(font_height_, scale_), indicator, spacing, name, name,
+      name, name);
   gtk_rc_parse_string(rc);
   g_free(rc);
 }
 
+void Panel::ApplyScale(double scale) {
+  scale_ = scale;
+  for (const Placed& placed : placed_) {
+    const Bounds screen = Scaled(placed.bounds, scale_);
+    gtk_widget_set_size_request(placed.control->Handle(), screen.width, screen.height);
+    gtk_fixed_move(GTK_FIXED(fixed_), placed.control->Handle(), screen.left, screen.top);
+  }
+  if (!font_family_.empty()) ApplyStyle();
+}
+
 void Panel::Place(Control& control, Bounds bounds, int tab_order) {
-  gtk_widget_set_size_request(control.Handle(), bounds.width, bounds.height);
-  gtk_fixed_put(GTK_FIXED(fixed_), control.Handle(), bounds.left, bounds.top);
+  placed_.push_back({&control, bounds});
+  const Bounds screen = Scaled(bounds, scale_);
+  gtk_widget_set_size_request(control.Handle(), screen.width, screen.height);
+  gtk_fixed_put(GTK_FIXED(fixed_), control.Handle(), screen.left, screen.top);
+  if (color_) control.SetBackdrop(*color_);
   if (!gtk_widget_get_can_focus(control.Handle()) && !GTK_IS_CONTAINER(control.Handle())) return;
   const auto position = std::upper_bound(
       tab_chain_.begin(), tab_chain_.end(), tab_order,
@@ -251,22 +328,39 @@ void Panel::ApplyTabOrder() {
 
 // --- StatusBar -------------------------------------------------------------------------------
 
-StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr) {
+StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr), scale_(DesktopScale()) {
   GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(Handle()));
   GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   label_ = GTK_WIDGET(children->data);
   g_list_free(children);
+  // The design's height is the least the bar gets; a larger font or a theme's thicker frame
+  // makes it higher.
+  g_signal_connect_after(Handle(), "size-request",
+                         G_CALLBACK(+[](GtkWidget*, GtkRequisition* requisition, gpointer self) {
+                           const auto* bar = static_cast<StatusBar*>(self);
+                           requisition->height =
+                               std::max(requisition->height, Scaled(bar->height_, bar->scale_));
+                         }),
+                         this);
 }
 
 void StatusBar::SetPanelWidth(int width) {
   // The panel keeps its width however wide the bar grows.
+  panel_width_ = width;
   GtkWidget* frame = gtk_widget_get_parent(gtk_statusbar_get_message_area(GTK_STATUSBAR(Handle())));
-  gtk_widget_set_size_request(frame, width, -1);
+  gtk_widget_set_size_request(frame, Scaled(width, scale_), -1);
   gtk_box_set_child_packing(GTK_BOX(Handle()), frame, FALSE, FALSE, 0, GTK_PACK_START);
 }
 
 void StatusBar::SetHeight(int height) {
-  gtk_widget_set_size_request(Handle(), -1, height);
+  height_ = height;
+  gtk_widget_queue_resize(Handle());
+}
+
+void StatusBar::ApplyScale(double scale) {
+  scale_ = scale;
+  if (panel_width_ >= 0) SetPanelWidth(panel_width_);
+  gtk_widget_queue_resize(Handle());
 }
 
 void StatusBar::SetText(const std::string& text) {
@@ -282,7 +376,9 @@ std::string StatusBar::Text() const {
 Form::Form()
     : Control(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       client_area_(gtk_fixed_new()),
-      box_(gtk_vbox_new(FALSE, 0)) {
+      box_(gtk_vbox_new(FALSE, 0)),
+      scale_(DesktopScale()),
+      desktop_watch_([this] { ApplyScale(DesktopScale()); }) {
   gtk_window_set_position(GTK_WINDOW(Handle()), GTK_WIN_POS_CENTER);
   // An ordinary sizeable frame: GTK would turn the controls' fixed places into a minimum size
   // and keep the user from making the window smaller. The controls stay where they are and are
@@ -316,7 +412,9 @@ std::string Form::Caption() const {
 }
 
 void Form::SetClientSize(int width, int height) {
-  gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);
+  client_width_ = width;
+  client_height_ = height;
+  gtk_window_set_default_size(GTK_WINDOW(Handle()), Scaled(width, scale_), Scaled(height, scale_));
 }
 
 void Form::SetIcon(const unsigned char* rgb, int size) {
@@ -326,12 +424,36 @@ void Form::SetIcon(const unsigned char* rgb, int size) {
   gtk_window_set_icon(GTK_WINDOW(Handle()), icon.get());
 }
 
-void Form::AddPanel(Panel& panel, int left, int top) {
-  gtk_fixed_put(GTK_FIXED(client_area_), panel.Handle(), left, top);
+void Form::AddPanel(Panel& panel, Bounds bounds) {
+  panels_.emplace_back(&panel, bounds);
+  const Bounds screen = Scaled(bounds, scale_);
+  gtk_widget_set_size_request(panel.Handle(), screen.width, screen.height);
+  gtk_fixed_put(GTK_FIXED(client_area_), panel.Handle(), screen.left, screen.top);
 }
 
 void Form::SetStatusBar(StatusBar& status_bar) {
+  status_bar_ = &status_bar;
   gtk_box_pack_end(GTK_BOX(box_), status_bar.Handle(), FALSE, FALSE, 0);
+}
+
+void Form::ApplyScale(double scale) {
+  const bool rescaled = scale != scale_;
+  scale_ = scale;
+  for (const auto& [panel, bounds] : panels_) {
+    const Bounds screen = Scaled(bounds, scale_);
+    gtk_widget_set_size_request(panel->Handle(), screen.width, screen.height);
+    gtk_fixed_move(GTK_FIXED(client_area_), panel->Handle(), screen.left, screen.top);
+    panel->ApplyScale(scale_);
+  }
+  if (status_bar_ != nullptr) status_bar_->ApplyScale(scale_);
+  // The new font and padding reach the widgets that exist.
+  gtk_rc_reset_styles(gtk_settings_get_default());
+  if (rescaled) {
+    const int width = Scaled(client_width_, scale_);
+    const int height = Scaled(client_height_, scale_);
+    gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);
+    gtk_window_resize(GTK_WINDOW(Handle()), width, height);
+  }
 }
 
 void Form::Show() {

@@ -1,33 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The visible building blocks of a form, each a thin owner of one GTK 2 widget.
-// Controls are laid out at fixed pixel positions inside a panel, like a form designer's output.
+// Controls are laid out at fixed positions inside a panel, like a form designer's output. The
+// figures are design pixels at 96 dpi: the form turns them into screen pixels at the desktop's
+// resolution and lays itself out again when the desktop changes its resolution or theme.
 #pragma once
 
 #include <gtk/gtk.h>
 
-#include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "appearance.h"
 #include "component.h"
+#include "desktop.h"
 #include "gobject_ref.h"
 
 namespace components {
-
-struct Bounds {
-  int left;
-  int top;
-  int width;
-  int height;
-};
-
-struct Color {
-  std::uint8_t red;
-  std::uint8_t green;
-  std::uint8_t blue;
-};
 
 class Control : public Component {
  public:
@@ -37,6 +28,12 @@ class Control : public Component {
   void SetName(const std::string& name);
   void SetEnabled(bool enabled);
   bool Enabled() const;
+  // The name assistive technology gives the control where it shows none of its own.
+  void SetAccessibleName(const std::string& name);
+  // The fixed colour the control stands on. Text the control draws straight onto it, with no
+  // background of its own, is coloured to read there under any theme; controls that draw
+  // their own background keep the theme's colours.
+  virtual void SetBackdrop(Color /*background*/) {}
 
  protected:
   explicit Control(GtkWidget* widget);
@@ -56,6 +53,7 @@ class Label : public Control {
   std::string Caption() const;
   // The control this label names, for assistive technology and for the label's mnemonic.
   void SetFocusControl(Control& control);
+  void SetBackdrop(Color background) override;
 };
 
 // Single-line edit. OnChange runs on every change of the text, typed or assigned; assigning the
@@ -85,6 +83,7 @@ class CheckBox : public Control {
   std::string Caption() const;
   bool Checked() const;
   void SetChecked(bool checked);
+  void SetBackdrop(Color background) override;
 
   NotifyEvent OnChange;
 };
@@ -106,6 +105,7 @@ class Memo : public Control {
   Memo();
   void SetLines(std::initializer_list<std::string_view> lines);
   std::vector<std::string> Lines() const;
+  // The background; the text is drawn in black or white, whichever reads on it.
   void SetColor(Color background);
 
  private:
@@ -113,24 +113,41 @@ class Memo : public Control {
 };
 
 // A coloured area that holds controls at fixed positions; its font is inherited by all of them.
+// Its controls get a style of their own that keeps a theme's padding from cutting a caption:
+// the design's boxes were measured with GTK's default padding.
 class Panel : public Control {
  public:
   Panel();
   void SetColor(Color background);
   // Font for the panel and everything in it; pixel_height is the height of the characters
-  // without the line's extra leading. Call before the form is shown.
+  // without the line's extra leading.
   void SetFont(const std::string& family, int pixel_height);
   // Puts a control at a position relative to the panel; tab_order ranks it in the focus chain.
   void Place(Control& control, Bounds bounds, int tab_order);
 
  private:
+  friend class Form;
+  // Places, sizes, font and padding for the scale; the form calls it on a desktop change.
+  void ApplyScale(double scale);
+  void ApplyStyle();
   void ApplyTabOrder();
 
+  struct Placed {
+    Control* control;
+    Bounds bounds;
+  };
+
   GtkWidget* fixed_;
+  double scale_;
+  std::optional<Color> color_;
+  std::string font_family_;
+  int font_height_ = 0;
+  std::vector<Placed> placed_;
   std::vector<std::pair<int, GtkWidget*>> tab_chain_;
 };
 
-// A bar along the bottom edge of its form with a single text panel.
+// A bar along the bottom edge of its form with a single text panel. Its font is the desktop's;
+// it is never lower than that font needs.
 class StatusBar : public Control {
  public:
   StatusBar();
@@ -140,7 +157,13 @@ class StatusBar : public Control {
   std::string Text() const;
 
  private:
+  friend class Form;
+  void ApplyScale(double scale);
+
   GtkWidget* label_;
+  double scale_;
+  int panel_width_ = -1;
+  int height_ = 0;
 };
 
 // A top-level window. Closing the application's main form ends the event loop.
@@ -155,7 +178,7 @@ class Form : public Control {
   void SetClientSize(int width, int height);
   // A square RGB image, 3 bytes per pixel row by row, that outlives the form.
   void SetIcon(const unsigned char* rgb, int size);
-  void AddPanel(Panel& panel, int left, int top);
+  void AddPanel(Panel& panel, Bounds bounds);
   void SetStatusBar(StatusBar& status_bar);
   void Show();
   void Close();
@@ -166,9 +189,16 @@ class Form : public Control {
  private:
   friend class Application;
   void RunCreate() { Fire(OnCreate); }
+  void ApplyScale(double scale);
 
   GtkWidget* client_area_;
   GtkWidget* box_;
+  double scale_;
+  int client_width_ = 0;
+  int client_height_ = 0;
+  std::vector<std::pair<Panel*, Bounds>> panels_;
+  StatusBar* status_bar_ = nullptr;
+  DesktopWatch desktop_watch_;
 };
 
 }  // namespace components

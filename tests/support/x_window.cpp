@@ -40,3 +40,11 @@ std::vector<unsigned long> WindowIcon(unsigned long window) {
   XCloseDisplay(display);
   return icon;
 }
+
+bool SelectionHasOwner(const char* selection) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+  XCloseDisplay(display);
+  return owned;
+}

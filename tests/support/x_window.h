@@ -11,3 +11,6 @@ bool AskWindowToClose(unsigned long window);
 // The window's _NET_WM_ICON: for each image its width, its height, then its ARGB pixels.
 // Empty when the window has none.
 std::vector<unsigned long> WindowIcon(unsigned long window);
+
+// Whether some client owns the selection, such as _XSETTINGS_S0 for a desktop's settings.
+bool SelectionHasOwner(const char* selection);

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "desktop.h"
+
+#include "appearance.h"
+
+namespace components {
+
+double DesktopScale() {
+  gint dpi = 0;  // in 1024ths of a dot per inch
+  g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+  return ScaleForDpi(dpi / 1024.0);
+}
+
+DesktopWatch::DesktopWatch(std::function<void()> changed)
+    : changed_(std::move(changed)), settings_(gtk_settings_get_default()) {
+  // GTK's own reaction to a setting runs first (notify runs its class handler before ours), so
+  // the new theme's styles and the new resolution are in place when we are called.
+  const auto on_notify =
+      +[](GObject*, GParamSpec*, gpointer self) { static_cast<DesktopWatch*>(self)->changed_(); };
+  g_signal_connect(settings_, "notify::gtk-xft-dpi", G_CALLBACK(on_notify), this);
+  g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(on_notify), this);
+}
+
+DesktopWatch::~DesktopWatch() {
+  g_signal_handlers_disconnect_matched(settings_, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                       this);
+}
+
+}  // namespace components

@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What the desktop tells a GTK 2 program through its settings: the resolution fonts are drawn
+// at, and the theme. Both may change while the program runs.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+
+namespace components {
+
+// Screen pixels per design pixel, from the resolution GTK draws its fonts at (gtk-xft-dpi), so
+// that the program's own text and the toolkit's always agree.
+double DesktopScale();
+
+// Calls back when the desktop publishes a new resolution or theme, after GTK has applied it.
+class DesktopWatch {
+ public:
+  explicit DesktopWatch(std::function<void()> changed);
+  ~DesktopWatch();
+  DesktopWatch(const DesktopWatch&) = delete;
+  DesktopWatch& operator=(const DesktopWatch&) = delete;
+
+ private:
+  std::function<void()> changed_;
+  GtkSettings* settings_;
+};
+
+}  // namespace components
