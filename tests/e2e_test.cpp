@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -19,6 +20,8 @@
 
 #include "../resources/fundLupe_icon.h"
 
+using testing_support::BackgroundProgram;
+using testing_support::Installed;
 using testing_support::NoDisplayReason;
 using testing_support::ReadFile;
 using testing_support::RunShell;
@@ -128,13 +131,10 @@ class FundLupe : public testing::Test {
         WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
         << "no window";
     window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
-    const std::string geometry = Xdotool("getwindowgeometry --shell " + std::to_string(window_));
-    const auto value = [&](const std::string& key) {
-      const auto at = geometry.find(key + "=") + key.size() + 1;
-      return std::stoi(geometry.substr(at, geometry.find('\n', at) - at));
-    };
-    x_ = value("X");
-    y_ = value("Y");
+    const std::optional<WindowPlace> place = PlaceOf(window_);
+    ASSERT_TRUE(place) << "the window is gone";
+    x_ = place->x;
+    y_ = place->y;
     Xdotool("windowfocus --sync " + std::to_string(window_));
   }
 
@@ -362,6 +362,81 @@ TEST_F(FundLupe, ATerminalLeftOpenIsNotDisturbedByTheNextProgram) {
                 "\n\n" + found + "\nEnde Skript fundLupe.sh - Danke f\xC3\xBCr die Benutzung!\n");
   EXPECT_NE(access(marker.c_str(), F_OK), 0) << "B's search text ran as a command in A's terminal";
   EXPECT_EQ(grep_runs(), "run\nrun\n") << "grep ran more often than it was asked to";
+}
+
+// --- Under a window manager ------------------------------------------------------------------
+
+// The program on a desktop with a real window manager (openbox), which frames, places and closes
+// the windows, instead of the bare X server of the other tests.
+class UnderWindowManager : public FundLupe {
+ protected:
+  void SetUp() override {
+    FundLupe::SetUp();
+    if (IsSkipped()) return;
+    if (!Installed("openbox")) {
+      GTEST_SKIP() << "openbox is not installed (scripts/install-deps test installs it)";
+    }
+    if (WindowManagerRunning()) GTEST_SKIP() << "another window manager runs on this display";
+    window_manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"});
+    ASSERT_TRUE(WaitFor(WindowManagerRunning, 10000)) << "openbox did not start";
+  }
+
+  void TearDown() override {
+    FundLupe::TearDown();
+    window_manager_.reset();
+  }
+
+  // The dialog with the title belongs to the program's window and blocks it until it is
+  // answered; then it is answered with the key.
+  void ExpectOwnedModalDialog(const std::string& title_regex, const std::string& key) {
+    ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(title_regex).empty(); }, 5000))
+        << "no dialog " << title_regex;
+    const unsigned long dialog = WindowsNamed(title_regex).front();
+    EXPECT_EQ(TransientFor(dialog), window_) << title_regex;
+    const std::vector<std::string> states = WindowStates(dialog);
+    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end())
+        << title_regex;
+    EXPECT_TRUE(AnswerDialog(title_regex, key)) << title_regex;
+  }
+
+  std::optional<BackgroundProgram> window_manager_;
+};
+
+TEST_F(UnderWindowManager, WindowOpensCentredAndClosingItEndsTheProgramWithStatusZero) {
+  Start();
+  // The window manager frames the window and, asked to place it where the program wants it,
+  // keeps it in the middle of the screen: only its frame may shift it.
+  ASSERT_TRUE(WaitFor([&] { return FrameExtents(window_).size() == 4; }, 5000)) << "no frame";
+  const std::vector<unsigned long> frame = FrameExtents(window_);
+  const std::string screen = Xdotool("getdisplaygeometry");
+  const int screen_width = std::stoi(screen);
+  const int screen_height = std::stoi(screen.substr(screen.find(' ') + 1));
+  const std::optional<WindowPlace> place = PlaceOf(window_);
+  ASSERT_TRUE(place);
+  EXPECT_NEAR(place->x + place->width / 2, screen_width / 2,
+              static_cast<int>(frame[0] + frame[1]) + 1);
+  EXPECT_NEAR(place->y + place->height / 2, screen_height / 2,
+              static_cast<int>(frame[2] + frame[3]) + 1);
+
+  ASSERT_TRUE(AskWindowManagerToClose(window_));
+  int status = -1;
+  ASSERT_TRUE(Exited(&status)) << "the program did not end";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+TEST_F(UnderWindowManager, MessageBoxesAndTheDirectoryChooserBelongToTheWindowAndAreModal) {
+  // chmod is there, xterm is not: a start with a search text ends in the general error display.
+  RunShell("ln -s /bin/chmod " + ShQuote(root_ / "bin/chmod"));
+  path_ = root_ / "bin";
+  Start();
+  TypeSearchText("");
+  ClickStart();
+  ExpectOwnedModalDialog("^Information$", "Return");
+  Click(253, 312, 160, 25);  // Dialog Pfadsuche
+  ExpectOwnedModalDialog("^Select Directory$", "Escape");
+  TypeSearchText("Haus");
+  ClickStart();
+  ExpectOwnedModalDialog("^fundLupe$", "Return");
 }
 
 // However HOME is set, the search path of the start-up is one word for grep.

@@ -2,6 +2,8 @@
 #include "test_support.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -86,6 +90,38 @@ std::string NoDisplayReason() {
   const char* display = std::getenv("DISPLAY");
   if (display != nullptr && *display != '\0') return {};
   return "no X display: DISPLAY is not set (the test command runs these under xvfb-run)";
+}
+
+BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
+                                     const std::string& output) {
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ == 0) {
+    const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out >= 0) {
+      dup2(out, STDOUT_FILENO);
+      dup2(out, STDERR_FILENO);
+      close(out);
+    }
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+}
+
+BackgroundProgram::~BackgroundProgram() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+}
+
+void BackgroundProgram::Signal(int signal_number) const {
+  kill(pid_, signal_number);
+}
+
+bool Installed(const std::string& program) {
+  return RunShell("command -v " + ShQuote(program) + " >/dev/null").exit_status == 0;
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {

@@ -45,6 +45,25 @@ std::string ShQuote(const std::string& text);
 // Why tests that need an X display cannot run here (DISPLAY is unset or empty), or empty.
 std::string NoDisplayReason();
 
+// A program that runs in the background while the object lives; it gets SIGTERM and is waited
+// for when the object goes. Its standard output and error go to `output`.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(const std::vector<std::string>& argv,
+                             const std::string& output = "/dev/null");
+  ~BackgroundProgram();
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+  void Signal(int signal_number) const;
+  int pid() const { return pid_; }
+
+ private:
+  int pid_;
+};
+
+// Whether a program of that name is found along PATH.
+bool Installed(const std::string& program);
+
 // Polls until the condition holds or the timeout (milliseconds) passes.
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms);
 

@@ -19,26 +19,111 @@ bool AskWindowToClose(unsigned long window) {
   return true;
 }
 
-std::vector<unsigned long> WindowIcon(unsigned long window) {
-  std::vector<unsigned long> icon;
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return icon;
+namespace {
+
+// A property of format 32 as the X server holds it (longs, whatever their width); empty when
+// the window has none of that type.
+std::vector<unsigned long> Property(Display* display, Window window, const char* name,
+                                    Atom wanted_type) {
+  std::vector<unsigned long> values;
   Atom type = None;
   int format = 0;
   unsigned long count = 0;
   unsigned long remaining = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1L << 20,
-                         False, XA_CARDINAL, &type, &format, &count, &remaining,
-                         &data) == Success &&
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 1L << 20, False,
+                         wanted_type, &type, &format, &count, &remaining, &data) == Success &&
       data != nullptr) {
-    // Format 32 comes as longs, whatever their width.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    if (type == XA_CARDINAL && format == 32) icon.assign(values, values + count);
+    const auto* longs = reinterpret_cast<const unsigned long*>(data);
+    if (type == wanted_type && format == 32) values.assign(longs, longs + count);
     XFree(data);
   }
+  return values;
+}
+
+std::vector<unsigned long> PropertyOf(unsigned long window, const char* name, Atom type) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return {};
+  std::vector<unsigned long> values = Property(display, window, name, type);
   XCloseDisplay(display);
-  return icon;
+  return values;
+}
+
+}  // namespace
+
+std::vector<unsigned long> WindowIcon(unsigned long window) {
+  return PropertyOf(window, "_NET_WM_ICON", XA_CARDINAL);
+}
+
+unsigned long TransientFor(unsigned long window) {
+  const std::vector<unsigned long> parent = PropertyOf(window, "WM_TRANSIENT_FOR", XA_WINDOW);
+  return parent.empty() ? 0 : parent.front();
+}
+
+std::vector<std::string> WindowStates(unsigned long window) {
+  std::vector<std::string> states;
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return states;
+  for (const unsigned long atom : Property(display, window, "_NET_WM_STATE", XA_ATOM)) {
+    if (char* name = XGetAtomName(display, atom)) {
+      states.emplace_back(name);
+      XFree(name);
+    }
+  }
+  XCloseDisplay(display);
+  return states;
+}
+
+std::vector<unsigned long> FrameExtents(unsigned long window) {
+  return PropertyOf(window, "_NET_FRAME_EXTENTS", XA_CARDINAL);
+}
+
+bool WindowManagerRunning() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  // A window manager that has gone may leave its property behind, but not its check window,
+  // which names itself.
+  const auto ignore_errors = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
+  const std::vector<unsigned long> check =
+      Property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  const bool running = !check.empty() && Property(display, check.front(),
+                                                  "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+  XSync(display, False);
+  XSetErrorHandler(ignore_errors);
+  XCloseDisplay(display);
+  return running;
+}
+
+std::optional<WindowPlace> PlaceOf(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return std::nullopt;
+  std::optional<WindowPlace> place;
+  XWindowAttributes attributes;
+  Window child = None;
+  int x = 0;
+  int y = 0;
+  if (XGetWindowAttributes(display, window, &attributes) &&
+      XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child)) {
+    place = WindowPlace{x, y, attributes.width, attributes.height};
+  }
+  XCloseDisplay(display);
+  return place;
+}
+
+bool AskWindowManagerToClose(unsigned long window) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = CurrentTime;
+  event.xclient.data.l[1] = 2;  // from a pager or task bar: what a user's click goes through
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XCloseDisplay(display);
+  return true;
 }
 
 bool SelectionHasOwner(const char* selection) {

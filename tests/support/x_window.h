@@ -2,6 +2,8 @@
 // Asks and reads what the X server knows of a top-level window, as a window manager would.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // Asks a top-level window to close, as a window manager does when the user clicks its close
@@ -11,6 +13,31 @@ bool AskWindowToClose(unsigned long window);
 // The window's _NET_WM_ICON: for each image its width, its height, then its ARGB pixels.
 // Empty when the window has none.
 std::vector<unsigned long> WindowIcon(unsigned long window);
+
+// The window a dialog belongs to (WM_TRANSIENT_FOR), or 0.
+unsigned long TransientFor(unsigned long window);
+
+// The names of the window's _NET_WM_STATE atoms, such as _NET_WM_STATE_MODAL.
+std::vector<std::string> WindowStates(unsigned long window);
+
+// What a window manager adds around the window: left, right, top, bottom; empty without one.
+std::vector<unsigned long> FrameExtents(unsigned long window);
+
+// Where the window is on the screen, inside any frame of a window manager, and its size.
+struct WindowPlace {
+  int x;
+  int y;
+  int width;
+  int height;
+};
+std::optional<WindowPlace> PlaceOf(unsigned long window);
+
+// Whether a window manager runs on the display (_NET_SUPPORTING_WM_CHECK on the root window).
+bool WindowManagerRunning();
+
+// Asks the window manager to close the window, as its close button or a task bar does
+// (_NET_CLOSE_WINDOW).
+bool AskWindowManagerToClose(unsigned long window);
 
 // Whether some client owns the selection, such as _XSETTINGS_S0 for a desktop's settings.
 bool SelectionHasOwner(const char* selection);

@@ -2,22 +2,11 @@
 #include "xsettings_daemon.h"
 
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
 
 namespace testing_support {
 
-XSettingsDaemon::~XSettingsDaemon() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
 std::string XSettingsDaemon::UnavailableReason() {
-  if (RunShell("command -v xsettingsd >/dev/null").exit_status == 0) return {};
+  if (Installed("xsettingsd")) return {};
   return "xsettingsd is not installed (scripts/install-deps test installs it)";
 }
 
@@ -26,15 +15,10 @@ void XSettingsDaemon::Publish(const Desktop& desktop) {
   if (!desktop.theme.empty()) settings += "Net/ThemeName \"" + desktop.theme + "\"\n";
   const std::string file = dir_ / "xsettingsd.conf";
   WriteFile(file, settings);
-  if (pid_ > 0) {
-    kill(pid_, SIGHUP);
-    return;
-  }
-  pid_ = fork();
-  if (pid_ == 0) {
-    std::freopen("/dev/null", "w", stderr);
-    execlp("xsettingsd", "xsettingsd", "-c", file.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  if (daemon_) {
+    daemon_->Signal(SIGHUP);
+  } else {
+    daemon_.emplace(std::vector<std::string>{"xsettingsd", "-c", file});
   }
 }
 

@@ -3,8 +3,7 @@
 // font resolution through XSETTINGS, by xsettingsd on the test's display.
 #pragma once
 
-#include <sys/types.h>
-
+#include <optional>
 #include <string>
 
 #include "test_support.h"
@@ -18,11 +17,6 @@ struct Desktop {
 
 class XSettingsDaemon {
  public:
-  XSettingsDaemon() = default;
-  ~XSettingsDaemon();
-  XSettingsDaemon(const XSettingsDaemon&) = delete;
-  XSettingsDaemon& operator=(const XSettingsDaemon&) = delete;
-
   // Why no daemon can publish here (not installed), or empty.
   static std::string UnavailableReason();
 
@@ -32,7 +26,7 @@ class XSettingsDaemon {
 
  private:
   TempDir dir_;
-  pid_t pid_ = 0;
+  std::optional<BackgroundProgram> daemon_;
 };
 
 }  // namespace testing_support
