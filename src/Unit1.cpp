@@ -106,6 +106,7 @@ TFormfundLupe::TFormfundLupe() {
   BitBtnStart.SetCaption("Start Suche");
   ButtonAbbruch.SetCaption("Ende / Abbruch");
   MemoAnleitung.SetColor({255, 251, 240});
+  MemoAnleitung.SetAccessibleName("Anleitung");
   MemoAnleitung.SetLines({
       " Das Programm ist eine stark vereinfachte GUI",
       " des komplexen Befehls \"grep\".",

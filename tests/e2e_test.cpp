@@ -15,171 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "test_support.h"
-#include "x_window.h"
+#include "e2e_fixture.h"
 
 #include "../resources/fundLupe_icon.h"
-
-using testing_support::BackgroundProgram;
-using testing_support::Installed;
-using testing_support::NoDisplayReason;
-using testing_support::ReadFile;
-using testing_support::RunShell;
-using testing_support::ShQuote;
-using testing_support::SplitAtNul;
-using testing_support::TempDir;
-using testing_support::WaitFor;
-using testing_support::WriteFile;
 
 extern char** environ;
 
 namespace {
 
-void CloseWindow(unsigned long window) {
-  ASSERT_TRUE(AskWindowToClose(window));
-}
-
-std::string Xdotool(const std::string& arguments) {
-  std::string output = RunShell("xdotool " + arguments + " 2>/dev/null").output;
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
-
-// Visible windows that `xdotool search` finds with the given criteria.
-std::vector<unsigned long> VisibleWindows(const std::string& criteria) {
-  std::vector<unsigned long> windows;
-  const std::string found = Xdotool("search --onlyvisible " + criteria);
-  std::size_t begin = 0;
-  while (begin < found.size()) {
-    std::size_t end = found.find('\n', begin);
-    if (end == std::string::npos) end = found.size();
-    windows.push_back(std::stoul(found.substr(begin, end - begin)));
-    begin = end + 1;
-  }
-  return windows;
-}
-
-std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
-  return VisibleWindows("--name " + ShQuote(title_regex));
-}
-
-// The terminals that run the search script (xterm titles its window with the command).
-std::vector<unsigned long> XtermWindows() {
-  return WindowsNamed("fundLupe.sh");
-}
-
-class FundLupe : public testing::Test {
- protected:
-  void SetUp() override {
-    if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
-    mkdir((root_ / "bin").c_str(), 0755);
-    // A grep that records what it was given, then does the real search.
-    WriteFile(root_ / "bin/grep",
-              "#!/bin/sh\n"
-              "printf '%s\\0' \"$@\" > " +
-                  ShQuote(root_ / "grep-args") +
-                  "\n"
-                  "/bin/grep \"$@\" | tee " +
-                  ShQuote(root_ / "grep-out") + "\n",
-              0755);
-    home_ = root_ / "home/";
-    path_ = root_ / "bin" + ":/usr/bin:/bin";
-  }
-
-  void TearDown() override {
-    for (unsigned long w : XtermWindows()) {
-      const std::string pid = Xdotool("getwindowpid " + std::to_string(w));
-      if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
-    }
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::remove("/tmp/fundLupe.sh");
-  }
-
-  void MakeHome(const std::string& home) {
-    home_ = home;
-    RunShell("mkdir -p " + ShQuote(home_ + "Dokumente/sub"));
-    WriteFile(home_ + "Dokumente/a.txt", "Haus am See\nHausboot\nein Bär.\n");
-    WriteFile(home_ + "Dokumente/sub/b.txt", "Das H-A-U-S.\nnichts\n");
-  }
-
-  // Starts the program with the test's home and PATH.
-  // `in_child` may change the environment further just before the exec.
-  void Launch(const std::function<void()>& in_child = {}) {
-    if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
-    pid_ = fork();
-    if (pid_ == 0) {
-      setenv("HOME", home_.c_str(), 1);
-      setenv("PATH", path_.c_str(), 1);
-      if (in_child) in_child();
-      execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-
-  // Starts fundLupe and waits for its window.
-  void Start() {
-    Launch();
-    AttachToWindow();
-  }
-
-  // Waits for the program's main window, notes where it is and gives it the focus.
-  void AttachToWindow() {
-    ASSERT_TRUE(
-        WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
-        << "no window";
-    window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
-    const std::optional<WindowPlace> place = PlaceOf(window_);
-    ASSERT_TRUE(place) << "the window is gone";
-    x_ = place->x;
-    y_ = place->y;
-    Xdotool("windowfocus --sync " + std::to_string(window_));
-  }
-
-  // Clicks the middle of a control given by its place on the panel.
-  void Click(int left, int top, int width, int height) {
-    const int x = x_ + 18 + left + width / 2;
-    const int y = y_ + 8 + top + height / 2;
-    // --sync waits for the pointer to move, so it must not already be there.
-    Xdotool("mousemove 0 0 mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-            " click 1");
-    usleep(100 * 1000);
-  }
-  void ClickStart() { Click(80, 400, 80, 25); }
-  void ClickAbort() { Click(640, 400, 112, 25); }
-  void TypeSearchText(const std::string& text) {
-    Click(80, 184, 336, 25);
-    Xdotool("key --clearmodifiers ctrl+a BackSpace");
-    if (!text.empty()) Xdotool("type --delay 20 " + ShQuote(text));
-    usleep(100 * 1000);
-  }
-
-  // Answers the dialog with the given title by pressing a key in it.
-  bool AnswerDialog(const std::string& title_regex, const std::string& key) {
-    if (!WaitFor([&] { return !WindowsNamed(title_regex).empty(); }, 5000)) return false;
-    const std::string dialog = std::to_string(WindowsNamed(title_regex).front());
-    Xdotool("windowfocus --sync " + dialog);
-    Xdotool("key --window " + dialog + " " + key);
-    return WaitFor([&] { return WindowsNamed(title_regex).empty(); }, 5000);
-  }
-
-  std::vector<std::string> GrepArguments() { return SplitAtNul(ReadFile(root_ / "grep-args")); }
-
-  bool Exited(int* status) {
-    return WaitFor([&] { return waitpid(pid_, status, WNOHANG) == pid_; }, 5000) &&
-           (pid_ = 0, true);
-  }
-
-  TempDir root_;
-  std::string home_;
-  std::string path_;
-  pid_t pid_ = 0;
-  unsigned long window_ = 0;
-  int x_ = 0;
-  int y_ = 0;
-};
+using namespace e2e;
 
 TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
   Start();
@@ -365,42 +209,6 @@ TEST_F(FundLupe, ATerminalLeftOpenIsNotDisturbedByTheNextProgram) {
 }
 
 // --- Under a window manager ------------------------------------------------------------------
-
-// The program on a desktop with a real window manager (openbox), which frames, places and closes
-// the windows, instead of the bare X server of the other tests.
-class UnderWindowManager : public FundLupe {
- protected:
-  void SetUp() override {
-    FundLupe::SetUp();
-    if (IsSkipped()) return;
-    if (!Installed("openbox")) {
-      GTEST_SKIP() << "openbox is not installed (scripts/install-deps test installs it)";
-    }
-    if (WindowManagerRunning()) GTEST_SKIP() << "another window manager runs on this display";
-    window_manager_.emplace(std::vector<std::string>{"openbox", "--sm-disable"});
-    ASSERT_TRUE(WaitFor(WindowManagerRunning, 10000)) << "openbox did not start";
-  }
-
-  void TearDown() override {
-    FundLupe::TearDown();
-    window_manager_.reset();
-  }
-
-  // The dialog with the title belongs to the program's window and blocks it until it is
-  // answered; then it is answered with the key.
-  void ExpectOwnedModalDialog(const std::string& title_regex, const std::string& key) {
-    ASSERT_TRUE(WaitFor([&] { return !WindowsNamed(title_regex).empty(); }, 5000))
-        << "no dialog " << title_regex;
-    const unsigned long dialog = WindowsNamed(title_regex).front();
-    EXPECT_EQ(TransientFor(dialog), window_) << title_regex;
-    const std::vector<std::string> states = WindowStates(dialog);
-    EXPECT_NE(std::find(states.begin(), states.end(), "_NET_WM_STATE_MODAL"), states.end())
-        << title_regex;
-    EXPECT_TRUE(AnswerDialog(title_regex, key)) << title_regex;
-  }
-
-  std::optional<BackgroundProgram> window_manager_;
-};
 
 TEST_F(UnderWindowManager, WindowOpensCentredAndClosingItEndsTheProgramWithStatusZero) {
   Start();

@@ -372,13 +372,40 @@ TEST_F(Window, AccessibleNamesAndTexts) {
     EXPECT_TRUE(atk_relation_set_contains(relations, ATK_RELATION_LABELLED_BY)) << name;
     g_object_unref(relations);
   }
+  // The instructions have a name of their own and are read from the top.
   AtkObject* memo = gtk_widget_get_accessible(gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle())));
   ASSERT_TRUE(ATK_IS_TEXT(memo));
+  EXPECT_STREQ(atk_object_get_name(memo), "Anleitung");
+  EXPECT_EQ(atk_text_get_caret_offset(ATK_TEXT(memo)), 0);
   gchar* memo_text = atk_text_get_text(ATK_TEXT(memo), 0, -1);
   EXPECT_EQ(std::string(memo_text).rfind(" Das Programm ist eine stark vereinfachte GUI\n", 0), 0u);
   g_free(memo_text);
   AtkObject* status = gtk_widget_get_accessible(f.StatusBar.Handle());
   EXPECT_STREQ(atk_object_get_name(status), kStartMessage);
+
+  // Each status line is a notification that shows anew, once the event that set it is over.
+  GList* children = gtk_container_get_children(
+      GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()))));
+  AtkObject* line = gtk_widget_get_accessible(GTK_WIDGET(children->data));
+  g_list_free(children);
+  EXPECT_EQ(atk_object_get_role(line), ATK_ROLE_NOTIFICATION);
+  Pump();
+  int shown = 0;
+  g_signal_connect(line, "state-change::showing",
+                   G_CALLBACK(+[](AtkObject*, gchar*, gboolean on, gpointer n) {
+                     if (on) ++*static_cast<int*>(n);
+                   }),
+                   &shown);
+  f.CheckBoxSchreibung.SetChecked(false);
+  f.EditSuchtext.SetText("Haus");  // two status lines set by one event
+  EXPECT_EQ(shown, 0) << "announced before the event was over";
+  Pump();
+  EXPECT_EQ(shown, 1);
+  EXPECT_STREQ(atk_object_get_name(line), "Suchtext geändert.");
+  f.CheckBoxSchreibung.SetChecked(true);
+  Pump();
+  EXPECT_EQ(shown, 2);
+  g_signal_handlers_disconnect_by_data(line, &shown);
 }
 
 // --- Directory dialog ------------------------------------------------------------------------

@@ -69,7 +69,7 @@ bool Control::Enabled() const {
 }
 
 void Control::SetAccessibleName(const std::string& name) {
-  if (AtkObject* accessible = AccessibleIfWanted(Handle())) {
+  if (AtkObject* accessible = AccessibleIfWanted(FocusWidget())) {
     atk_object_set_name(accessible, name.c_str());
   }
 }
@@ -95,7 +95,7 @@ std::string Label::Caption() const {
 void Label::SetFocusControl(Control& control) {
   // The mnemonic partner gives the label-for/labelled-by relation; screen readers that go by
   // the accessible name alone get the caption as well.
-  gtk_label_set_mnemonic_widget(GTK_LABEL(Handle()), control.Handle());
+  gtk_label_set_mnemonic_widget(GTK_LABEL(Handle()), control.FocusWidget());
   control.SetAccessibleName(Caption());
 }
 
@@ -209,6 +209,10 @@ void Memo::SetLines(std::initializer_list<std::string_view> lines) {
   }
   GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(text_view_));
   gtk_text_buffer_set_text(buffer, text.data(), static_cast<gint>(text.size()));
+  // Setting the text leaves the caret at its end.
+  GtkTextIter start;
+  gtk_text_buffer_get_start_iter(buffer, &start);
+  gtk_text_buffer_place_cursor(buffer, &start);
 }
 
 std::vector<std::string> Memo::Lines() const {
@@ -333,6 +337,10 @@ StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr), scale_(D
   GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   label_ = GTK_WIDGET(children->data);
   g_list_free(children);
+  // Screen readers speak a notification when it shows, also one inside a status bar; a mere
+  // change of a label's text they leave unsaid.
+  announcer_ = AccessibleIfWanted(label_);
+  if (announcer_ != nullptr) atk_object_set_role(announcer_, ATK_ROLE_NOTIFICATION);
   // The design's height is the least the bar gets; a larger font or a theme's thicker frame
   // makes it higher.
   g_signal_connect_after(Handle(), "size-request",
@@ -363,8 +371,24 @@ void StatusBar::ApplyScale(double scale) {
   gtk_widget_queue_resize(Handle());
 }
 
+StatusBar::~StatusBar() {
+  if (announcement_ != 0) g_source_remove(announcement_);
+}
+
 void StatusBar::SetText(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+  if (announcer_ == nullptr || announcement_ != 0) return;
+  // Told once the event that set the text has been handled: a screen reader first says what
+  // the key did (a box's new state, a typed letter), then the status; and several texts set
+  // by one event are one announcement.
+  announcement_ = g_idle_add(
+      +[](gpointer self) -> gboolean {
+        auto* bar = static_cast<StatusBar*>(self);
+        bar->announcement_ = 0;
+        atk_object_notify_state_change(bar->announcer_, ATK_STATE_SHOWING, TRUE);
+        return G_SOURCE_REMOVE;
+      },
+      this);
 }
 
 std::string StatusBar::Text() const {

@@ -23,6 +23,8 @@ namespace components {
 class Control : public Component {
  public:
   GtkWidget* Handle() const { return widget_.get(); }
+  // The widget that takes the keyboard focus and that assistive technology reads.
+  virtual GtkWidget* FocusWidget() const { return Handle(); }
 
   // The widget's name, which tests and style rules find it by.
   void SetName(const std::string& name);
@@ -100,9 +102,11 @@ class Button : public Control {
 };
 
 // Multi-line text for reading: not editable, long lines wrapped at word boundaries, no scroll bars.
+// Its caret stands at the beginning, so that it is read from the top.
 class Memo : public Control {
  public:
   Memo();
+  GtkWidget* FocusWidget() const override { return text_view_; }
   void SetLines(std::initializer_list<std::string_view> lines);
   std::vector<std::string> Lines() const;
   // The background; the text is drawn in black or white, whichever reads on it.
@@ -147,10 +151,12 @@ class Panel : public Control {
 };
 
 // A bar along the bottom edge of its form with a single text panel. Its font is the desktop's;
-// it is never lower than that font needs.
+// it is never lower than that font needs. Each text it is given is a notification to assistive
+// technology, which a screen reader speaks without being asked.
 class StatusBar : public Control {
  public:
   StatusBar();
+  ~StatusBar() override;
   void SetPanelWidth(int width);
   void SetHeight(int height);
   void SetText(const std::string& text);
@@ -161,6 +167,8 @@ class StatusBar : public Control {
   void ApplyScale(double scale);
 
   GtkWidget* label_;
+  AtkObject* announcer_ = nullptr;  // the label's accessible, where anybody listens
+  guint announcement_ = 0;          // an announcement still to be made
   double scale_;
   int panel_width_ = -1;
   int height_ = 0;

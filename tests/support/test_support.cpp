@@ -93,12 +93,14 @@ std::string NoDisplayReason() {
 }
 
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
-                                     const std::string& output) {
+                                     const std::string& output, int stop_signal)
+    : stop_signal_(stop_signal) {
   std::vector<char*> args;
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_ = fork();
   if (pid_ == 0) {
+    setpgid(0, 0);  // a group of its own, so that its helpers stop with it
     const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (out >= 0) {
       dup2(out, STDOUT_FILENO);
@@ -112,7 +114,7 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
 
 BackgroundProgram::~BackgroundProgram() {
   if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
+  kill(-pid_, stop_signal_);
   waitpid(pid_, nullptr, 0);
 }
 

@@ -2,6 +2,7 @@
 // Small helpers shared by the tests: scratch directories, files, and running shell commands.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,12 +46,13 @@ std::string ShQuote(const std::string& text);
 // Why tests that need an X display cannot run here (DISPLAY is unset or empty), or empty.
 std::string NoDisplayReason();
 
-// A program that runs in the background while the object lives; it gets SIGTERM and is waited
-// for when the object goes. Its standard output and error go to `output`.
+// A program that runs in the background while the object lives, in a process group of its own;
+// when the object goes, the group gets the stop signal and the program is waited for. Its
+// standard output and error go to `output`.
 class BackgroundProgram {
  public:
   explicit BackgroundProgram(const std::vector<std::string>& argv,
-                             const std::string& output = "/dev/null");
+                             const std::string& output = "/dev/null", int stop_signal = SIGTERM);
   ~BackgroundProgram();
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
@@ -59,6 +61,7 @@ class BackgroundProgram {
 
  private:
   int pid_;
+  int stop_signal_;
 };
 
 // Whether a program of that name is found along PATH.
