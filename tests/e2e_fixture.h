@@ -155,12 +155,17 @@ class FundLupe : public testing::Test {
   }
 
   // Answers the dialog with the given title by pressing a key in it.
+  // A dialog still busy with setting itself up (the directory chooser, on a loaded machine) may
+  // miss the key: it is pressed again while that dialog stays open.
   bool AnswerDialog(const std::string& title_regex, const std::string& key) {
     if (!WaitFor([&] { return !WindowsNamed(title_regex).empty(); }, 5000)) return false;
     const std::string dialog = std::to_string(WindowsNamed(title_regex).front());
-    Xdotool("windowfocus --sync " + dialog);
-    Xdotool("key --window " + dialog + " " + key);
-    return WaitFor([&] { return WindowsNamed(title_regex).empty(); }, 5000);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      Xdotool("windowfocus --sync " + dialog);
+      Xdotool("key --window " + dialog + " " + key);
+      if (WaitFor([&] { return WindowsNamed(title_regex).empty(); }, 3000)) return true;
+    }
+    return false;
   }
 
   std::vector<std::string> GrepArguments() { return SplitAtNul(ReadFile(root_ / "grep-args")); }

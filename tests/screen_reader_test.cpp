@@ -57,7 +57,12 @@ class ScreenReader : public UnderWindowManager {
                              "orca -u " + ShQuote(session_ / "orca") + " --debug-file /dev/tty",
                              session_ / "orca.log"});
     orca_.emplace(orca, "/dev/null", SIGKILL);
-    ASSERT_TRUE(Hears({"Screen reader on"}, 30000)) << "Orca did not start speaking";
+    ASSERT_TRUE(Hears({"Screen reader on"}, 60000))
+        << "Orca did not start speaking; the end of its log:\n"
+        << [&] {
+             const std::string log = ReadFile(session_ / "orca.log");
+             return log.substr(log.size() > 3000 ? log.size() - 3000 : 0);
+           }();
   }
 
   void TearDown() override {
