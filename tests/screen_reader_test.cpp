@@ -3,14 +3,21 @@
 // accessibility bus and speaks through speech-dispatcher and espeak-ng (into a null sound
 // device), under a window manager; the program is driven with the keyboard only, and what Orca
 // speaks is read from its debug log.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "e2e_fixture.h"
@@ -18,6 +25,54 @@
 namespace {
 
 using namespace e2e;
+
+// A pseudo-terminal whose output is copied into a file as it comes. A program that writes a file
+// through a buffer unless the file is a terminal (as Python does) writes this one line by line.
+class TerminalLog {
+ public:
+  explicit TerminalLog(const std::string& file) : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    path_ = ptsname(master_);
+    // Held open, so that the terminal lives before the writer opens it and after it closes it;
+    // raw, so that the lines come out as they were written.
+    replica_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+    termios mode{};
+    tcgetattr(replica_, &mode);
+    cfmakeraw(&mode);
+    tcsetattr(replica_, TCSANOW, &mode);
+    copier_ = std::thread([this, file] {
+      std::FILE* out = std::fopen(file.c_str(), "w");
+      char buffer[4096];
+      while (!stop_) {
+        pollfd ready{master_, POLLIN, 0};
+        if (poll(&ready, 1, 100) <= 0) continue;
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::fwrite(buffer, 1, static_cast<std::size_t>(n), out);
+        std::fflush(out);
+      }
+      std::fclose(out);
+    });
+  }
+  ~TerminalLog() {
+    stop_ = true;
+    if (copier_.joinable()) copier_.join();
+    if (replica_ >= 0) close(replica_);
+    if (master_ >= 0) close(master_);
+  }
+  TerminalLog(const TerminalLog&) = delete;
+  TerminalLog& operator=(const TerminalLog&) = delete;
+
+  // The terminal's path, for the writer to open; empty if there is none.
+  const std::string& path() const { return path_; }
+
+ private:
+  int master_;
+  int replica_ = -1;
+  std::string path_;
+  std::atomic<bool> stop_ = false;
+  std::thread copier_;
+};
 
 class ScreenReader : public UnderWindowManager {
  protected:
@@ -28,6 +83,10 @@ class ScreenReader : public UnderWindowManager {
       if (!Installed(program)) {
         GTEST_SKIP() << program << " is not installed (scripts/install-deps test installs it)";
       }
+    }
+    // Orca allows one of itself per user, whatever the session.
+    if (RunShell("pgrep -u \"$(id -u)\" -x orca >/dev/null").exit_status == 0) {
+      GTEST_SKIP() << "Orca runs already for this user";
     }
     // A session of its own: bus, settings, sockets and logs all below the test's directory.
     for (const char* dir : {"home", "home/.config", "home/.config/speech-dispatcher", "run"}) {
@@ -49,14 +108,13 @@ class ScreenReader : public UnderWindowManager {
     bus_.emplace(bus);
     ASSERT_TRUE(WaitFor([&] { return access((session_ / "bus").c_str(), F_OK) == 0; }, 5000))
         << "no session bus";
-    // Orca writes its debug file through a buffer unless the file is a terminal: script(1)
-    // gives it one and copies each line to the log at once.
+    // Orca writes its debug file through a buffer unless the file is a terminal.
+    log_.emplace(session_ / "orca.log");
+    ASSERT_FALSE(log_->path().empty()) << "no pseudo-terminal";
     std::vector<std::string> orca = {"env"};
     orca.insert(orca.end(), environment_.begin(), environment_.end());
-    orca.insert(orca.end(), {"script", "--quiet", "--flush", "--command",
-                             "orca -u " + ShQuote(session_ / "orca") + " --debug-file /dev/tty",
-                             session_ / "orca.log"});
-    orca_.emplace(orca, "/dev/null", SIGKILL);
+    orca.insert(orca.end(), {"orca", "-u", session_ / "orca", "--debug-file", log_->path()});
+    orca_.emplace(orca, session_ / "orca.out", SIGKILL);
     ASSERT_TRUE(Hears({"Screen reader on"}, 60000))
         << "Orca did not start speaking; the end of its log:\n"
         << [&] {
@@ -68,6 +126,7 @@ class ScreenReader : public UnderWindowManager {
   void TearDown() override {
     UnderWindowManager::TearDown();
     orca_.reset();
+    log_.reset();
     // Orca's speech-dispatcher outlives it, as on a desktop.
     const std::string pid = ReadFile(session_ / "run/speech-dispatcher/pid/speech-dispatcher.pid");
     if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
@@ -135,6 +194,12 @@ class ScreenReader : public UnderWindowManager {
     return failure;
   }
 
+  // Presses Tab that many times; then Orca must speak the parts of the control reached.
+  testing::AssertionResult TabTo(std::initializer_list<std::string> parts, int tabs) {
+    for (int i = 0; i < tabs; ++i) Key("Tab");
+    return Hears(parts);
+  }
+
   // The utterance heard last.
   std::string LastHeard() const { return heard_ > 0 ? Utterances()[heard_ - 1] : std::string(); }
 
@@ -146,6 +211,7 @@ class ScreenReader : public UnderWindowManager {
   TempDir session_;
   std::vector<std::string> environment_;
   std::optional<BackgroundProgram> bus_;
+  std::optional<TerminalLog> log_;
   std::optional<BackgroundProgram> orca_;
   std::size_t heard_ = 0;
 };
@@ -174,8 +240,7 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
       {"Start Suche push button"},
   };
   for (const std::vector<std::string>& stop : stops) {
-    Key("Tab");
-    ASSERT_TRUE(Hears({stop.front(), stop.back()})) << stop.front();
+    ASSERT_TRUE(TabTo({stop.front(), stop.back()}, 1));
     if (stop.front() == "read only text") {
       // The instructions have a name, and are read from their first line, then line by line.
       EXPECT_EQ(LastHeard(), "Anleitung read only text.");
@@ -186,33 +251,27 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
   }
 
   // An option: its new state, then the status line, without asking for it.
-  for (int i = 0; i < 5; ++i) Key("Tab");
-  ASSERT_TRUE(Hears({"(Par. -r) liest alle Dateien", "check box checked"}));
+  ASSERT_TRUE(TabTo({"(Par. -r) liest alle Dateien", "check box checked"}, 5));
   Key("space");
   EXPECT_TRUE(Hears({"not checked"}));
   EXPECT_TRUE(Hears({"Einstellung für Lesen Unterverzeichnisse geändert."}));
 
   // Typing a search text.
-  Key("Tab");
-  Key("Tab");
-  ASSERT_TRUE(Hears({"Suchtext: text"}));
+  ASSERT_TRUE(TabTo({"Suchtext: text"}, 2));
   Xdotool("type --delay 150 Haus");
   EXPECT_TRUE(Hears({"Suchtext geändert."}));
 
   // Starting the search.
-  for (int i = 0; i < 6; ++i) Key("Tab");
-  ASSERT_TRUE(Hears({"Start Suche push button"}));
+  ASSERT_TRUE(TabTo({"Start Suche push button"}, 6));
   Key("space");
   EXPECT_TRUE(Hears({"Suche gestartet. Gedrückte Maustaste im Terminal-Fenster hält Suche an!"}));
 
   // An empty search text: the message box is read.
-  for (int i = 0; i < 7; ++i) Key("Tab");
-  ASSERT_TRUE(Hears({"Suchtext: text"}));
+  ASSERT_TRUE(TabTo({"Suchtext: text"}, 7));
   Key("ctrl+a");
   Key("BackSpace");
   EXPECT_TRUE(Hears({"Suchtext geändert."}));
-  for (int i = 0; i < 7; ++i) Key("Tab");
-  ASSERT_TRUE(Hears({"Start Suche push button"}));
+  ASSERT_TRUE(TabTo({"Start Suche push button"}, 7));
   Key("space");
   EXPECT_TRUE(Hears({"Fehler: Eingaben unvollständig!"}));
   EXPECT_TRUE(AnswerDialog("^Information$", "Return"));

@@ -32,6 +32,16 @@ void SetTextColor(GtkWidget* widget, Color color) {
   g_object_unref(style);
 }
 
+// Gives a child of a GtkFixed its place and size in screen pixels, the first time or anew.
+void PlaceIn(GtkWidget* fixed, GtkWidget* child, Bounds screen) {
+  gtk_widget_set_size_request(child, screen.width, screen.height);
+  if (gtk_widget_get_parent(child) == fixed) {
+    gtk_fixed_move(GTK_FIXED(fixed), child, screen.left, screen.top);
+  } else {
+    gtk_fixed_put(GTK_FIXED(fixed), child, screen.left, screen.top);
+  }
+}
+
 // The widget's accessible object where an accessibility module is loaded. Without one there is
 // nobody to tell, and creating the object would only cost start-up time.
 AtkObject* AccessibleIfWanted(GtkWidget* widget) {
@@ -299,18 +309,14 @@ void Panel::ApplyStyle() {
 void Panel::ApplyScale(double scale) {
   scale_ = scale;
   for (const Placed& placed : placed_) {
-    const Bounds screen = Scaled(placed.bounds, scale_);
-    gtk_widget_set_size_request(placed.control->Handle(), screen.width, screen.height);
-    gtk_fixed_move(GTK_FIXED(fixed_), placed.control->Handle(), screen.left, screen.top);
+    PlaceIn(fixed_, placed.control->Handle(), Scaled(placed.bounds, scale_));
   }
   if (!font_family_.empty()) ApplyStyle();
 }
 
 void Panel::Place(Control& control, Bounds bounds, int tab_order) {
   placed_.push_back({&control, bounds});
-  const Bounds screen = Scaled(bounds, scale_);
-  gtk_widget_set_size_request(control.Handle(), screen.width, screen.height);
-  gtk_fixed_put(GTK_FIXED(fixed_), control.Handle(), screen.left, screen.top);
+  PlaceIn(fixed_, control.Handle(), Scaled(bounds, scale_));
   if (color_) control.SetBackdrop(*color_);
   if (!gtk_widget_get_can_focus(control.Handle()) && !GTK_IS_CONTAINER(control.Handle())) return;
   const auto position = std::upper_bound(
@@ -352,6 +358,10 @@ StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr), scale_(D
                          this);
 }
 
+StatusBar::~StatusBar() {
+  if (announcement_ != 0) g_source_remove(announcement_);
+}
+
 void StatusBar::SetPanelWidth(int width) {
   // The panel keeps its width however wide the bar grows.
   panel_width_ = width;
@@ -369,10 +379,6 @@ void StatusBar::ApplyScale(double scale) {
   scale_ = scale;
   if (panel_width_ >= 0) SetPanelWidth(panel_width_);
   gtk_widget_queue_resize(Handle());
-}
-
-StatusBar::~StatusBar() {
-  if (announcement_ != 0) g_source_remove(announcement_);
 }
 
 void StatusBar::SetText(const std::string& text) {
@@ -450,9 +456,7 @@ void Form::SetIcon(const unsigned char* rgb, int size) {
 
 void Form::AddPanel(Panel& panel, Bounds bounds) {
   panels_.emplace_back(&panel, bounds);
-  const Bounds screen = Scaled(bounds, scale_);
-  gtk_widget_set_size_request(panel.Handle(), screen.width, screen.height);
-  gtk_fixed_put(GTK_FIXED(client_area_), panel.Handle(), screen.left, screen.top);
+  PlaceIn(client_area_, panel.Handle(), Scaled(bounds, scale_));
 }
 
 void Form::SetStatusBar(StatusBar& status_bar) {
@@ -464,9 +468,7 @@ void Form::ApplyScale(double scale) {
   const bool rescaled = scale != scale_;
   scale_ = scale;
   for (const auto& [panel, bounds] : panels_) {
-    const Bounds screen = Scaled(bounds, scale_);
-    gtk_widget_set_size_request(panel->Handle(), screen.width, screen.height);
-    gtk_fixed_move(GTK_FIXED(client_area_), panel->Handle(), screen.left, screen.top);
+    PlaceIn(client_area_, panel->Handle(), Scaled(bounds, scale_));
     panel->ApplyScale(scale_);
   }
   if (status_bar_ != nullptr) status_bar_->ApplyScale(scale_);

@@ -4,19 +4,42 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-bool AskWindowToClose(unsigned long window) {
+#include <array>
+#include <functional>
+
+namespace {
+
+// Sends a client message about the window: to the window itself, or to the root window, where
+// the window manager listens. `data` gives the message's first two longs.
+bool SendClientMessage(unsigned long window, const char* type, bool to_window_manager,
+                       const std::function<std::array<long, 2>(Display*)>& data) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.message_type = XInternAtom(display, type, False);
   event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, window, False, NoEventMask, &event);
+  const std::array<long, 2> longs = data(display);
+  event.xclient.data.l[0] = longs[0];
+  event.xclient.data.l[1] = longs[1];
+  if (to_window_manager) {
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  } else {
+    XSendEvent(display, window, False, NoEventMask, &event);
+  }
   XCloseDisplay(display);
   return true;
+}
+
+}  // namespace
+
+bool AskWindowToClose(unsigned long window) {
+  return SendClientMessage(window, "WM_PROTOCOLS", false, [](Display* display) {
+    return std::array<long, 2>{static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False)),
+                               CurrentTime};
+  });
 }
 
 namespace {
@@ -111,19 +134,10 @@ std::optional<WindowPlace> PlaceOf(unsigned long window) {
 }
 
 bool AskWindowManagerToClose(unsigned long window) {
-  Display* display = XOpenDisplay(nullptr);
-  if (display == nullptr) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = CurrentTime;
-  event.xclient.data.l[1] = 2;  // from a pager or task bar: what a user's click goes through
-  XSendEvent(display, DefaultRootWindow(display), False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XCloseDisplay(display);
-  return true;
+  // The source 2 is a pager or task bar: what a user's click goes through.
+  return SendClientMessage(window, "_NET_CLOSE_WINDOW", true, [](Display*) {
+    return std::array<long, 2>{CurrentTime, 2};
+  });
 }
 
 bool SelectionHasOwner(const char* selection) {
