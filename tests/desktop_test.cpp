@@ -282,8 +282,9 @@ TEST_F(OnDesktop, WindowFollowsAChangeWhileOpenAndKeepsItsState) {
   const std::string status = f.StatusBar.Text();
   const std::string path = f.EditSuchpfad.Text();
 
-  for (const Desktop& desktop :
-       {Desktop{"Adwaita-dark", 192}, Desktop{"HighContrast", 120}, Desktop{"", 96}}) {
+  // A new theme alone, then new themes with new resolutions, and back.
+  for (const Desktop& desktop : {Desktop{"Adwaita", 96}, Desktop{"Adwaita-dark", 192},
+                                 Desktop{"HighContrast", 120}, Desktop{"", 96}}) {
     SCOPED_TRACE(DesktopName({desktop, 0}));
     Switch(desktop);
     ExpectScaledLayout(desktop.dpi);

@@ -465,7 +465,9 @@ void Form::SetStatusBar(StatusBar& status_bar) {
 }
 
 void Form::ApplyScale(double scale) {
-  const bool rescaled = scale != scale_;
+  // A new theme needs nothing of ours: GTK applies it with the program's own style rules, which
+  // it keeps, and with the colours the controls were given.
+  if (scale == scale_) return;
   scale_ = scale;
   for (const auto& [panel, bounds] : panels_) {
     PlaceIn(client_area_, panel->Handle(), Scaled(bounds, scale_));
@@ -474,12 +476,10 @@ void Form::ApplyScale(double scale) {
   if (status_bar_ != nullptr) status_bar_->ApplyScale(scale_);
   // The new font and padding reach the widgets that exist.
   gtk_rc_reset_styles(gtk_settings_get_default());
-  if (rescaled) {
-    const int width = Scaled(client_width_, scale_);
-    const int height = Scaled(client_height_, scale_);
-    gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);
-    gtk_window_resize(GTK_WINDOW(Handle()), width, height);
-  }
+  const int width = Scaled(client_width_, scale_);
+  const int height = Scaled(client_height_, scale_);
+  gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);
+  gtk_window_resize(GTK_WINDOW(Handle()), width, height);
 }
 
 void Form::Show() {

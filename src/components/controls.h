@@ -2,7 +2,7 @@
 // The visible building blocks of a form, each a thin owner of one GTK 2 widget.
 // Controls are laid out at fixed positions inside a panel, like a form designer's output. The
 // figures are design pixels at 96 dpi: the form turns them into screen pixels at the desktop's
-// resolution and lays itself out again when the desktop changes its resolution or theme.
+// resolution and lays itself out again when the desktop changes that resolution.
 #pragma once
 
 #include <gtk/gtk.h>

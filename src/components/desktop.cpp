@@ -13,12 +13,13 @@ double DesktopScale() {
 
 DesktopWatch::DesktopWatch(std::function<void()> changed)
     : changed_(std::move(changed)), settings_(gtk_settings_get_default()) {
-  // GTK's own reaction to a setting runs first (notify runs its class handler before ours), so
-  // the new theme's styles and the new resolution are in place when we are called.
-  const auto on_notify =
-      +[](GObject*, GParamSpec*, gpointer self) { static_cast<DesktopWatch*>(self)->changed_(); };
-  g_signal_connect(settings_, "notify::gtk-xft-dpi", G_CALLBACK(on_notify), this);
-  g_signal_connect(settings_, "notify::gtk-theme-name", G_CALLBACK(on_notify), this);
+  // GTK's own reaction to the setting runs first (notify runs its class handler before ours), so
+  // its fonts have the new resolution when we are called.
+  g_signal_connect(settings_, "notify::gtk-xft-dpi",
+                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer self) {
+                     static_cast<DesktopWatch*>(self)->changed_();
+                   }),
+                   this);
 }
 
 DesktopWatch::~DesktopWatch() {

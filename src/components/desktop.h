@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the desktop tells a GTK 2 program through its settings: the resolution fonts are drawn
-// at, and the theme. Both may change while the program runs.
+// at, which may change while the program runs.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -13,7 +13,7 @@ namespace components {
 // that the program's own text and the toolkit's always agree.
 double DesktopScale();
 
-// Calls back when the desktop publishes a new resolution or theme, after GTK has applied it.
+// Calls back when the desktop publishes a new font resolution, after GTK has applied it.
 class DesktopWatch {
  public:
   explicit DesktopWatch(std::function<void()> changed);
