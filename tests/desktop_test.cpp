@@ -2,6 +2,7 @@
 // The real window on the desktops people use: themes and font resolutions published through
 // XSETTINGS, as GNOME, Xfce and others publish them, at start and while the window is open.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <memory>
@@ -66,6 +67,11 @@ class OnDesktop : public testing::Test {
 
   // Publishes the desktop and waits until GTK has applied it.
   void Switch(const Desktop& desktop) {
+    if (!desktop.theme.empty()) {
+      const std::string theme = "/usr/share/themes/" + desktop.theme + "/gtk-2.0/gtkrc";
+      ASSERT_EQ(access(theme.c_str(), R_OK), 0)
+          << desktop.theme << " is not installed (scripts/install-deps test installs it)";
+    }
     daemon_.Publish(desktop);
     const std::string theme = desktop.theme.empty() ? "Raleigh" : desktop.theme;
     ASSERT_TRUE(testing_support::WaitFor(
