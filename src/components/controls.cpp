@@ -256,7 +256,7 @@ void Memo::SetColor(Color background) {
 
 // --- Panel -----------------------------------------------------------------------------------
 
-Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()), scale_(DesktopScale()) {
+Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()) {
   gtk_container_add(GTK_CONTAINER(Handle()), fixed_);
   g_signal_connect(fixed_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<Panel*>(self)->ApplyTabOrder();
@@ -274,17 +274,17 @@ void Panel::SetColor(Color background) {
 void Panel::SetFont(const std::string& family, int pixel_height) {
   font_family_ = family;
   font_height_ = pixel_height;
-  ApplyStyle();
+  ApplyStyle(DesktopScale());
 }
 
-void Panel::ApplyStyle() {
+void Panel::ApplyStyle(double scale) {
   // One style rule for the panel's whole subtree is far cheaper at start-up than a font
   // override on every widget. Besides the font it holds GTK's default padding, which the
   // design's boxes were measured with: a theme's wider padding would cut the captions. Lines
   // stay as thin as the theme draws them; the indicator and the gaps grow with the font.
   const gchar* name = gtk_widget_get_name(Handle());
-  const int indicator = Scaled(13, scale_);
-  const int spacing = Scaled(2, scale_);
+  const int indicator = Scaled(13, scale);
+  const int spacing = Scaled(2, scale);
   gchar* rc = g_strdup_printf(
       "style \"%s-scaled\" {\n"
       "  font_name = \"%s %dpx\"\n"
@@ -300,23 +300,22 @@ void Panel::ApplyStyle() {
       "}\n"
       "widget \"*.%s\" style \"%s-scaled\"\n"
       "widget \"*.%s.*\" style \"%s-scaled\"\n",
-      name, font_family_.c_str(), Scaled(font_height_, scale_), indicator, spacing, name, name,
-      name, name);
+      name, font_family_.c_str(), Scaled(font_height_, scale), indicator, spacing, name, name, name,
+      name);
   gtk_rc_parse_string(rc);
   g_free(rc);
 }
 
 void Panel::ApplyScale(double scale) {
-  scale_ = scale;
   for (const Placed& placed : placed_) {
-    PlaceIn(fixed_, placed.control->Handle(), Scaled(placed.bounds, scale_));
+    PlaceIn(fixed_, placed.control->Handle(), Scaled(placed.bounds, scale));
   }
-  if (!font_family_.empty()) ApplyStyle();
+  if (!font_family_.empty()) ApplyStyle(scale);
 }
 
 void Panel::Place(Control& control, Bounds bounds, int tab_order) {
   placed_.push_back({&control, bounds});
-  PlaceIn(fixed_, control.Handle(), Scaled(bounds, scale_));
+  PlaceIn(fixed_, control.Handle(), Scaled(bounds, DesktopScale()));
   if (color_) control.SetBackdrop(*color_);
   if (!gtk_widget_get_can_focus(control.Handle()) && !GTK_IS_CONTAINER(control.Handle())) return;
   const auto position = std::upper_bound(
@@ -338,7 +337,7 @@ void Panel::ApplyTabOrder() {
 
 // --- StatusBar -------------------------------------------------------------------------------
 
-StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr), scale_(DesktopScale()) {
+StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr) {
   GtkWidget* area = gtk_statusbar_get_message_area(GTK_STATUSBAR(Handle()));
   GList* children = gtk_container_get_children(GTK_CONTAINER(area));
   label_ = GTK_WIDGET(children->data);
@@ -353,7 +352,7 @@ StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr), scale_(D
                          G_CALLBACK(+[](GtkWidget*, GtkRequisition* requisition, gpointer self) {
                            const auto* bar = static_cast<StatusBar*>(self);
                            requisition->height =
-                               std::max(requisition->height, Scaled(bar->height_, bar->scale_));
+                               std::max(requisition->height, Scaled(bar->height_, DesktopScale()));
                          }),
                          this);
 }
@@ -366,7 +365,7 @@ void StatusBar::SetPanelWidth(int width) {
   // The panel keeps its width however wide the bar grows.
   panel_width_ = width;
   GtkWidget* frame = gtk_widget_get_parent(gtk_statusbar_get_message_area(GTK_STATUSBAR(Handle())));
-  gtk_widget_set_size_request(frame, Scaled(width, scale_), -1);
+  gtk_widget_set_size_request(frame, Scaled(width, DesktopScale()), -1);
   gtk_box_set_child_packing(GTK_BOX(Handle()), frame, FALSE, FALSE, 0, GTK_PACK_START);
 }
 
@@ -375,8 +374,7 @@ void StatusBar::SetHeight(int height) {
   gtk_widget_queue_resize(Handle());
 }
 
-void StatusBar::ApplyScale(double scale) {
-  scale_ = scale;
+void StatusBar::Rescale() {
   if (panel_width_ >= 0) SetPanelWidth(panel_width_);
   gtk_widget_queue_resize(Handle());
 }
@@ -473,7 +471,7 @@ void Form::ApplyScale(double scale) {
     PlaceIn(client_area_, panel->Handle(), Scaled(bounds, scale_));
     panel->ApplyScale(scale_);
   }
-  if (status_bar_ != nullptr) status_bar_->ApplyScale(scale_);
+  if (status_bar_ != nullptr) status_bar_->Rescale();
   // The new font and padding reach the widgets that exist.
   gtk_rc_reset_styles(gtk_settings_get_default());
   const int width = Scaled(client_width_, scale_);

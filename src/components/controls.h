@@ -133,7 +133,7 @@ class Panel : public Control {
   friend class Form;
   // Places, sizes, font and padding for the scale; the form calls it on a desktop change.
   void ApplyScale(double scale);
-  void ApplyStyle();
+  void ApplyStyle(double scale);
   void ApplyTabOrder();
 
   struct Placed {
@@ -142,7 +142,6 @@ class Panel : public Control {
   };
 
   GtkWidget* fixed_;
-  double scale_;
   std::optional<Color> color_;
   std::string font_family_;
   int font_height_ = 0;
@@ -164,12 +163,12 @@ class StatusBar : public Control {
 
  private:
   friend class Form;
-  void ApplyScale(double scale);
+  // Lays the bar out again at the desktop's new resolution.
+  void Rescale();
 
   GtkWidget* label_;
   AtkObject* announcer_ = nullptr;  // the label's accessible, where anybody listens
   guint announcement_ = 0;          // an announcement still to be made
-  double scale_;
   int panel_width_ = -1;
   int height_ = 0;
 };
