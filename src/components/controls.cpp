@@ -275,6 +275,14 @@ void Panel::SetFont(const std::string& family, int pixel_height) {
   font_family_ = family;
   font_height_ = pixel_height;
   ApplyStyle(DesktopScale());
+  // The rules name the style once; a new resolution only defines it anew.
+  const gchar* name = gtk_widget_get_name(Handle());
+  gchar* rules = g_strdup_printf(
+      "widget \"*.%s\" style \"%s-scaled\"\n"
+      "widget \"*.%s.*\" style \"%s-scaled\"\n",
+      name, name, name, name);
+  gtk_rc_parse_string(rules);
+  g_free(rules);
 }
 
 void Panel::ApplyStyle(double scale) {
@@ -297,11 +305,8 @@ void Panel::ApplyStyle(double scale) {
       "  GtkEntry::inner-border = {2, 2, 2, 2}\n"
       "  GtkCheckButton::indicator-size = %d\n"
       "  GtkCheckButton::indicator-spacing = %d\n"
-      "}\n"
-      "widget \"*.%s\" style \"%s-scaled\"\n"
-      "widget \"*.%s.*\" style \"%s-scaled\"\n",
-      name, font_family_.c_str(), Scaled(font_height_, scale), indicator, spacing, name, name, name,
-      name);
+      "}\n",
+      name, font_family_.c_str(), Scaled(font_height_, scale), indicator, spacing);
   gtk_rc_parse_string(rc);
   g_free(rc);
 }
