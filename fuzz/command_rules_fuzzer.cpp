@@ -1,22 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzzes the composition of the command line: any search text, search path and options.
 // Input: one byte of option bits, the search text up to the first NUL byte (a text field
-// cannot hold one), the search path after it.
+// cannot hold one), the search path after it up to the next (a path cannot hold one either).
 //
 // Checks, independently of how the rules are written: nothing crashes; the pattern has the
 // length the pattern rule gives; a shell reading the command gets back exactly the pattern
-// between the double quotes, with nothing expanded, and the path after one blank. A bounded
-// sample of inputs also goes through real bash.
+// between the double quotes, with nothing expanded, and the path after one blank; the shell
+// word made of any path is valid UTF-8 (GLib's own check, the one GTK applies) and a shell
+// reads back exactly the path's bytes from it. A bounded sample of inputs also goes through
+// real bash.
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <glib.h>
 
 #include "command_rules.h"
 
@@ -84,12 +89,28 @@ std::optional<std::string> ReadDoubleQuoted(std::string_view line, std::size_t& 
   return std::nullopt;
 }
 
-// Reads one unquoted shell word made of plain characters and single-quoted parts.
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Reads one unquoted shell word made of plain characters, single-quoted parts and ANSI-C
+// quoted parts that hold nothing but \xHH escapes of two hex digits each.
 std::optional<std::string> ReadShellWord(std::string_view text) {
   std::string word;
   for (std::size_t pos = 0; pos < text.size(); ++pos) {
     const char c = text[pos];
-    if (c == '\'') {
+    if (c == '$' && text.substr(pos, 2) == "$'") {
+      for (pos += 2; pos < text.size() && text[pos] != '\''; pos += 4) {
+        if (text.size() - pos < 4 || text[pos] != '\\' || text[pos + 1] != 'x' ||
+            HexValue(text[pos + 2]) < 0 || HexValue(text[pos + 3]) < 0)
+          return std::nullopt;
+        word += static_cast<char>(HexValue(text[pos + 2]) * 16 + HexValue(text[pos + 3]));
+      }
+      if (pos >= text.size()) return std::nullopt;
+    } else if (c == '\'') {
       const std::size_t end = text.find('\'', pos + 1);
       if (end == std::string_view::npos) return std::nullopt;
       word.append(text.substr(pos + 1, end - pos - 1));
@@ -124,9 +145,16 @@ std::string BashPrints(const std::string& words) {
   close(out[1]);
   std::string printed;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, n);
+  // libFuzzer's timeout alarm interrupts system calls: a read cut short is no end of output.
+  for (;;) {
+    const ssize_t n = read(out[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    printed.append(buffer, static_cast<std::size_t>(n));
+  }
   close(out[0]);
-  waitpid(child, nullptr, 0);
+  while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+  }
   return printed;
 }
 
@@ -138,8 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::size_t nul = rest.find('\0');
   const std::string_view search_text = rest.substr(0, nul);
-  const std::string_view search_path =
+  const std::string_view after_text =
       nul == std::string_view::npos ? std::string_view() : rest.substr(nul + 1);
+  const std::string_view search_path = after_text.substr(0, after_text.find('\0'));
 
   const OptionFragments fragments{options & 1 ? "-r " : "", options & 2 ? "-i " : "",
                                   options & 4 ? "-H " : "-h ", options & 8 ? "-E " : "",
@@ -167,21 +196,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (std::string_view(command).substr(pos) != std::string(" ").append(search_path))
     Fail("path after the pattern", command);
 
-  const std::optional<std::string> path_word = ReadShellWord(ShellWordIfNeeded(search_path));
-  if (path_word != search_path) Fail("path word", ShellWordIfNeeded(search_path));
+  const std::string plain_word = ShellWordIfNeeded(search_path);
+  const std::string quoted_word = ShellQuote(search_path);
+  for (const std::string& word : {plain_word, quoted_word}) {
+    if (ReadShellWord(word) != search_path) Fail("path word", word);
+    if (!g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr))
+      Fail("path word is not UTF-8", word);
+  }
+  const bool valid_path =
+      g_utf8_validate(search_path.data(), static_cast<gssize>(search_path.size()), nullptr);
+  if (valid_path) {
+    // A path that is UTF-8 keeps the plain single-quote form.
+    std::string single_quoted = "'";
+    for (const char c : search_path) single_quoted.append(c == '\'' ? "'\\''" : std::string(1, c));
+    if (quoted_word != single_quoted + "'") Fail("valid path quoted otherwise", quoted_word);
+  }
 
-  // Real bash for a bounded sample of the inputs that hold characters it treats specially.
+  // Real bash for a bounded sample of the inputs that hold characters it treats specially, and
+  // of the paths that are not UTF-8.
   static int bash_runs = 0;
+  static int ansi_c_runs = 0;
+  if (!valid_path && ansi_c_runs < 300) {
+    ++ansi_c_runs;
+    if (BashPrints(quoted_word) != search_path) Fail("bash reads another path", quoted_word);
+  }
   const bool special =
       search_text.find_first_of("\\\"$`'\n") != std::string_view::npos ||
       search_path.find_first_not_of("abcdefghijklmnopqrstuvwxyz/") != std::string_view::npos;
-  if (special && bash_runs < 200 && search_path.find('\0') == std::string_view::npos &&
-      !search_path.empty()) {
+  if (special && bash_runs < 300 && !search_path.empty()) {
     ++bash_runs;
     const std::string quoted = command.substr(prefix.size(), pos - prefix.size());
     if (BashPrints(quoted) != pattern) Fail("bash reads another pattern", quoted);
-    if (BashPrints(ShellWordIfNeeded(search_path)) != search_path)
-      Fail("bash reads another path", ShellWordIfNeeded(search_path));
+    if (BashPrints(plain_word) != search_path) Fail("bash reads another path", plain_word);
   }
   return 0;
 }

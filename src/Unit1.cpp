@@ -243,7 +243,7 @@ void TFormfundLupe::ButtonHomeClick(Component& Sender) {
 
 void TFormfundLupe::ButtonDialogPfadsucheClick(Component& Sender) {
   if (!SelectDirectoryDialog.Execute()) return;
-  EditSuchpfad.SetText(ShellSingleQuote(SelectDirectoryDialog.FileName()));
+  EditSuchpfad.SetText(ShellQuote(SelectDirectoryDialog.FileName()));
   Befehl(Sender);
   StatusBar.SetText("Suchpfad mit Dialog eingestellt. Beachte längere Laufzeit!");
 }

@@ -36,8 +36,8 @@ std::size_t Utf8UnitLength(std::string_view text, std::size_t pos) {
   return length;
 }
 
+// ASCII that bash takes literally in a plain word. (Whole UTF-8 characters are plain too.)
 bool IsPlainShellByte(unsigned char c) {
-  if (c >= 0x80) return true;  // UTF-8 letters are plain to bash
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   switch (c) {
     case '/':
@@ -121,22 +121,45 @@ std::string EscapeForDoubleQuotes(std::string_view text) {
   return escaped;
 }
 
-std::string ShellSingleQuote(std::string_view text) {
-  std::string quoted = "'";
-  for (const char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
+std::string ShellQuote(std::string_view text) {
+  enum class Piece { None, Single, AnsiC };
+  Piece open = Piece::None;
+  std::string word;
+  word.reserve(text.size() + 2);
+  const auto enter = [&](Piece piece, std::string_view opening) {
+    if (open == piece) return;
+    if (open != Piece::None) word += '\'';
+    word.append(opening);
+    open = piece;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    const std::size_t length = Utf8UnitLength(text, pos);
+    if (byte >= 0x80 && length == 1) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      enter(Piece::AnsiC, "$'");
+      word.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
+    } else if (byte == '\'') {
+      enter(Piece::Single, "'");
+      word.append("'\\''");
     } else {
-      quoted += c;
+      enter(Piece::Single, "'");
+      word.append(text.substr(pos, length));
     }
+    pos += length;
   }
-  quoted += '\'';
-  return quoted;
+  if (open == Piece::None) return "''";
+  word += '\'';
+  return word;
 }
 
 std::string ShellWordIfNeeded(std::string_view path) {
-  for (const char c : path) {
-    if (!IsPlainShellByte(static_cast<unsigned char>(c))) return ShellSingleQuote(path);
+  for (std::size_t pos = 0; pos < path.size();) {
+    const auto byte = static_cast<unsigned char>(path[pos]);
+    const std::size_t length = Utf8UnitLength(path, pos);
+    const bool plain = byte >= 0x80 ? length > 1 : IsPlainShellByte(byte);
+    if (!plain) return ShellQuote(path);
+    pos += length;
   }
   return std::string(path);
 }

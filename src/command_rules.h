@@ -25,10 +25,14 @@ std::string Suchmuster(std::string_view search_text, std::string_view par_e);
 // The text written so that bash, reading it between double quotes, yields it unchanged.
 std::string EscapeForDoubleQuotes(std::string_view text);
 
-// The text as one single-quoted shell word.
-std::string ShellSingleQuote(std::string_view text);
+// The text (a path: no NUL byte) as one shell word that bash reads back byte for byte: in single
+// quotes, and every run of bytes that is not valid UTF-8 as an ANSI-C piece beside the quoted
+// rest, as in '/media/alt/'$'\xe4''rger'. The word itself is valid UTF-8, so that a text field
+// can show it and a screen reader can read it.
+std::string ShellQuote(std::string_view text);
 
-// The path as it is when bash would read it as one plain word, else single-quoted.
+// The path as it is when bash would read it as one plain word and it is valid UTF-8, else
+// ShellQuote's word.
 std::string ShellWordIfNeeded(std::string_view path);
 
 // The command line for the current options, search text and search path.

@@ -21,7 +21,7 @@ std::vector<std::string> SearchScriptLines(std::string_view command) {
       "# 03.10.2014 - Freiheit   ><>",
       "echo Start Skript fundLupe.sh - Bitte haben Sie etwas Geduld!",
       // Quoted, so that the echo only shows the command and never runs a part of it.
-      "echo Befehl: " + ShellSingleQuote(command),
+      "echo Befehl: " + ShellQuote(command),
       "echo",
       std::string(command),
       "echo",

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "command_rules.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -165,16 +166,49 @@ TEST(ShellWord, QuotesOnlyWhatBashWouldSplitOrExpand) {
       {"~/x/", "'~/x/'"},
   };
   for (const auto& [path, word] : cases) EXPECT_EQ(ShellWordIfNeeded(path), word) << path;
-  EXPECT_EQ(ShellSingleQuote("/home/user/Meine Dateien"), "'/home/user/Meine Dateien'");
-  EXPECT_EQ(ShellSingleQuote("''"), "''\\'''\\'''");
+  EXPECT_EQ(ShellQuote("/home/user/Meine Dateien"), "'/home/user/Meine Dateien'");
+  EXPECT_EQ(ShellQuote("''"), "''\\'''\\'''");
+  EXPECT_EQ(ShellQuote(""), "''");
+}
+
+// Bytes that are not UTF-8 (a Latin-1 name, say) cannot go into a text field as they are: each
+// run of them becomes a $'\xHH' piece beside the quoted rest. Valid names keep their form.
+TEST(ShellWord, BytesThatAreNotUtf8BecomeAnsiCPieces) {
+  struct Case {
+    const char* what;
+    std::string path;
+    std::string word;  // ShellQuote, and ShellWordIfNeeded too unless given below
+    std::string plain_word = "";
+  };
+  const std::vector<Case> cases = {
+      {"a lone byte", "/media/alt/\xE4rger", R"('/media/alt/'$'\xe4''rger')"},
+      {"at the start", "\xE4rger", R"($'\xe4''rger')"},
+      {"at the end", "/alt/\xFC", R"('/alt/'$'\xfc')"},
+      {"nothing but such bytes", "\xE4\xF6\xFC", R"($'\xe4\xf6\xfc')"},
+      {"a sequence cut off at the end", "/a\xC3", R"('/a'$'\xc3')"},
+      {"a sequence cut off inside", "/\xE2\x82/x", R"('/'$'\xe2\x82''/x')"},
+      {"an overlong form", "/\xC0\xAF", R"('/'$'\xc0\xaf')"},
+      {"a surrogate", "/\xED\xA0\x80", R"('/'$'\xed\xa0\x80')"},
+      {"a single quote before it", "/o'\xE4/", R"('/o'\'''$'\xe4''/')"},
+      {"a single quote after it", "\xE4'", R"($'\xe4'''\''')"},
+      {"beside a valid umlaut", "/B\xC3\xA4r \xE4/", R"('/Bär '$'\xe4''/')"},
+      {"valid multi-byte names", "/home/jürgen/€😀/", "'/home/jürgen/€😀/'", "/home/jürgen/€😀/"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ShellQuote(c.path), c.word) << c.what;
+    EXPECT_EQ(ShellWordIfNeeded(c.path), c.plain_word.empty() ? c.word : c.plain_word) << c.what;
+  }
 }
 
 TEST(ShellWord, BashReadsEveryQuotedPathAsOneLiteralWord) {
   for (const std::string& path : std::vector<std::string>{
-           "/home/Max Muster/", "/o'neil/", "/$HOME/`id`/", "/a\\b/", "/x\ny/", "/*/", "/a'b'c/"}) {
-    const auto result =
-        RunShell("/bin/bash -c " + ShQuote("printf '%s\\0' " + ShellWordIfNeeded(path)));
-    EXPECT_EQ(result.output, path + std::string(1, '\0')) << path;
+           "/home/Max Muster/", "/o'neil/", "/$HOME/`id`/", "/a\\b/", "/x\ny/", "/*/", "/a'b'c/",
+           "/media/alt/\xE4rger", "\xE4'\xF6'", "/\xE2\x82/\xFF", "\xC3", "/Bär/"}) {
+    for (const std::string& word : {ShellWordIfNeeded(path), ShellQuote(path)}) {
+      EXPECT_TRUE(g_utf8_validate(word.data(), static_cast<gssize>(word.size()), nullptr)) << word;
+      const auto result = RunShell("/bin/bash -c " + ShQuote("printf '%s\\0' " + word));
+      EXPECT_EQ(result.output, path + std::string(1, '\0')) << word;
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The real fundLupe binary with real bash, xterm and grep, driven through the X server as a
 // user would: clicks and keys with xdotool, windows looked up on the display.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <signal.h>
@@ -91,6 +92,43 @@ TEST_F(FundLupe, HomeWithABlankIsSearchedAsOnePath) {
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000));
   EXPECT_EQ(GrepArguments().back(), home_ + "Dokumente/");
+}
+
+// A home whose name is Latin-1, not UTF-8: the start-up path and both home buttons reach grep as
+// the exact bytes, and GTK is never handed text it cannot hold (it would say so on standard
+// error, once for each redraw).
+TEST_F(FundLupe, HomeNotInUtf8IsSearchedExactlyAndNeverGarblesTheWindow) {
+  MakeHome(root_ / "\xE4rger/");
+  const std::string errors = root_ / "errors";
+  Launch([&] {
+    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
+  });
+  AttachToWindow();
+  const auto search_reaches_grep_with = [&](const std::string& path) {
+    std::remove((root_ / "grep-args").c_str());
+    ClickStart();
+    EXPECT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000)) << "no search";
+    EXPECT_EQ(GrepArguments().back(), path);
+    ClickAbort();
+    EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
+  };
+  search_reaches_grep_with(home_ + "Dokumente/");  // the start-up path
+  EXPECT_NE(ReadFile(root_ / "grep-out").find(home_ + "Dokumente/a.txt:Haus am See\n"),
+            std::string::npos)
+      << ReadFile(root_ / "grep-out");
+  Click(253, 272, 160, 25);  // ButtonHome
+  search_reaches_grep_with(home_);
+  Click(80, 272, 160, 25);  // ButtonHomeDokumente
+  search_reaches_grep_with(home_ + "Dokumente/");
+
+  CloseWindow(window_);
+  int status = -1;
+  ASSERT_TRUE(Exited(&status));
+  const std::string logged = ReadFile(errors);
+  for (const char* domain : {"Pango-", "Gtk-", "GLib-", "Gdk-", "GLib-GObject-"}) {
+    EXPECT_EQ(logged.find(domain), std::string::npos) << logged;
+  }
 }
 
 TEST_F(FundLupe, MissingXtermIsReportedAndTheProgramCarriesOn) {

@@ -468,7 +468,7 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
   });
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(opened_at, chosen);
-  EXPECT_EQ(f.EditSuchpfad.Text(), ShellSingleQuote(tricky));
+  EXPECT_EQ(f.EditSuchpfad.Text(), ShellQuote(tricky));
 }
 
 TEST_F(Window, CancelledDirectoryDialogChangesNothing) {
@@ -524,6 +524,68 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
     EXPECT_EQ(f.EditSuchpfad.Text(), "'" + target + "'")
         << "typed: " << typed << " ticks " << ticks;
   }
+}
+
+std::string AccessibleText(components::Edit& edit) {
+  AtkObject* accessible = gtk_widget_get_accessible(edit.Handle());
+  gchar* text = atk_text_get_text(ATK_TEXT(accessible), 0, -1);
+  std::string result = text != nullptr ? text : "(none)";
+  g_free(text);
+  return result;
+}
+
+bool IsUtf8(const std::string& text) {
+  return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+}
+
+// A Latin-1 folder name (old backups, FAT media): GTK can hold no such bytes, so the field shows
+// them as $'\xHH' pieces, which bash turns back into the very bytes.
+TEST_F(Window, FolderNameThatIsNotUtf8IsShownReadablyAndSearchedExactly) {
+  TFormfundLupe& f = *form_;
+  f.Process.WaitOnExit();  // the start-up chmod
+  TempDir dir;
+  const std::string folder = dir / "\xE4rger";
+  mkdir(folder.c_str(), 0755);
+  testing_support::WriteFile(folder + "/fund.txt", "Haus am See\n");
+  // A terminal that runs the script it is given and keeps what it prints.
+  TempDir bin;
+  testing_support::WriteFile(
+      bin / "xterm", "#!/bin/sh\nfor last; do :; done\nexec \"$last\" > " + bin / "out" + " 2>&1\n",
+      0755);
+  const std::string saved_path = std::getenv("PATH");
+  setenv("PATH", (bin.path() + ":" + saved_path).c_str(), 1);
+
+  std::optional<testing_support::CapturedStandardError> standard_error(std::in_place);
+  // Chosen in the folder list. (GTK remembers in HOME whether its location field was open; an
+  // open one would hand back the name as shown, with "(invalid encoding)", not the folder.)
+  std::remove((g_home + ".config/gtk-2.0/gtkfilechooser.ini").c_str());
+  OnNextDialog([&](GtkWidget* dialog) { return ChooseIn(dialog, folder); });
+  f.ButtonDialogPfadsuche.Click();
+  EXPECT_EQ(f.EditSuchpfad.Text(), "'" + dir.path() + "/'$'\\xe4''rger'");
+  f.EditSuchtext.SetText("Haus");
+  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  for (components::Edit* edit : {&f.EditSuchpfad, &f.EditBefehl}) {
+    EXPECT_TRUE(IsUtf8(edit->Text())) << edit->Text();
+    EXPECT_EQ(AccessibleText(*edit), edit->Text());
+    // Drawn, selected and copied as a user would.
+    gtk_widget_grab_focus(edit->Handle());
+    gtk_editable_select_region(GTK_EDITABLE(edit->Handle()), 0, -1);
+    gtk_editable_copy_clipboard(GTK_EDITABLE(edit->Handle()));
+    gtk_widget_queue_draw(edit->Handle());
+    Pump(50);
+  }
+  const std::string logged = standard_error->Text();
+  standard_error.reset();
+  EXPECT_EQ(logged, "");
+
+  f.BitBtnStart.Click();
+  const bool done = testing_support::WaitFor(
+      [&] { return ReadFile(bin / "out").find("Ende Skript") != std::string::npos; }, 5000);
+  setenv("PATH", saved_path.c_str(), 1);
+  ASSERT_TRUE(done) << ReadFile(bin / "out");
+  EXPECT_NE(ReadFile(bin / "out").find("\n" + folder + "/fund.txt:Haus am See\n"),
+            std::string::npos)
+      << ReadFile(bin / "out");
 }
 
 // --- Start, abort and the general error display ----------------------------------------------

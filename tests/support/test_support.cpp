@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -120,6 +122,33 @@ BackgroundProgram::~BackgroundProgram() {
 
 void BackgroundProgram::Signal(int signal_number) const {
   kill(pid_, signal_number);
+}
+
+CapturedStandardError::CapturedStandardError()
+    : saved_(dup(STDERR_FILENO)), capture_(memfd_create("standard-error", MFD_CLOEXEC)) {
+  if (saved_ < 0 || capture_ < 0) throw std::runtime_error("cannot capture standard error");
+  std::fflush(stderr);
+  dup2(capture_, STDERR_FILENO);
+}
+
+CapturedStandardError::~CapturedStandardError() {
+  std::fflush(stderr);
+  dup2(saved_, STDERR_FILENO);
+  close(saved_);
+  close(capture_);
+}
+
+std::string CapturedStandardError::Text() const {
+  std::fflush(stderr);
+  std::string text;
+  char buffer[4096];
+  for (off_t offset = 0;;) {
+    const ssize_t n = pread(capture_, buffer, sizeof buffer, offset);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+    offset += n;
+  }
+  return text;
 }
 
 bool Installed(const std::string& program) {

@@ -64,6 +64,21 @@ class BackgroundProgram {
   int stop_signal_;
 };
 
+// While the object lives, whatever this process writes to its standard error (GLib's, GTK's and
+// Pango's warnings included) is kept instead of shown.
+class CapturedStandardError {
+ public:
+  CapturedStandardError();
+  ~CapturedStandardError();
+  CapturedStandardError(const CapturedStandardError&) = delete;
+  CapturedStandardError& operator=(const CapturedStandardError&) = delete;
+  std::string Text() const;
+
+ private:
+  int saved_;
+  int capture_;
+};
+
 // Whether a program of that name is found along PATH.
 bool Installed(const std::string& program);
 
