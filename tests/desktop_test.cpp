@@ -41,19 +41,24 @@ GtkWidget* Child(components::Control& control) {
 
 class OnDesktop : public testing::Test {
  protected:
+  // A skip here covers only this function on some versions of googletest (1.12 runs the
+  // tests all the same), so each test skips again in SetUp with the reason kept.
   static void SetUpTestSuite() {
-    if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
-    if (const std::string reason = XSettingsDaemon::UnavailableReason(); !reason.empty()) {
-      GTEST_SKIP() << reason;
-    }
+    skip_reason_ = NoDisplayReason();
+    if (skip_reason_.empty()) skip_reason_ = XSettingsDaemon::UnavailableReason();
+    if (!skip_reason_.empty()) return;
     int argc = 0;
     char** argv = nullptr;
     Application::Instance().SetTitle("fundLupe");
     ASSERT_TRUE(Application::Instance().Initialize(argc, argv));
     // A desktop session of the machine's own would publish its settings over ours.
     if (SelectionHasOwner("_XSETTINGS_S0")) {
-      GTEST_SKIP() << "another settings manager runs on this display";
+      skip_reason_ = "another settings manager runs on this display";
     }
+  }
+
+  void SetUp() override {
+    if (!skip_reason_.empty()) GTEST_SKIP() << skip_reason_;
   }
 
   void TearDown() override {
@@ -141,6 +146,7 @@ class OnDesktop : public testing::Test {
     EXPECT_NEAR(a.width, std::lround(form_design::kStatusPanelWidth * s), 1);
   }
 
+  static inline std::string skip_reason_;
   std::unique_ptr<TFormfundLupe> form_;
   XSettingsDaemon daemon_;
 };

@@ -24,7 +24,14 @@ check() {  # description, command...
 }
 
 check "desktop entry validates" desktop-file-validate "$source_dir/resources/fundLupe.desktop"
-check "AppStream metadata validates" appstreamcli validate --no-net \
+# AppStream 1.0 counts metadata without a homepage as failed; fundLupe has no homepage to name.
+# Older versions do not know that check, and refuse to be told about it.
+appstream_options=(--no-net)
+appstream_version=$(appstreamcli --version | awk 'NR == 1 { print $NF }')
+if dpkg --compare-versions "$appstream_version" ge 1.0; then
+  appstream_options+=(--override=url-homepage-missing=info)
+fi
+check "AppStream metadata validates" appstreamcli validate "${appstream_options[@]}" \
   "$source_dir/resources/fundLupe.metainfo.xml"
 man_warnings() {  # page
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null

@@ -74,6 +74,41 @@ class TerminalLog {
   std::thread copier_;
 };
 
+// What the installed Orca speaks for the roles and states of fundLupe's controls, one a line:
+// push button, check box, text, checked, not checked, read only. Orca takes a role's name from
+// AT-SPI, which has a table of its own since 2.50 ("button") and before handed on the one of the
+// application's ATK ("push button"); the states are Orca's own messages.
+std::vector<std::string> OrcaWords() {
+  const std::string orca = RunShell("command -v orca").output;
+  std::string interpreter = ReadFile(orca.substr(0, orca.find('\n')));
+  interpreter = interpreter.substr(0, interpreter.find('\n'));
+  if (!interpreter.starts_with("#!")) return {};
+  interpreter.erase(0, interpreter.find_first_not_of(" ", 2));
+  const std::string program = R"(
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+from orca import object_properties as orca
+roles = ("PUSH_BUTTON", "CHECK_BOX", "TEXT")
+if hasattr(Atspi, "role_get_localized_name"):
+    names = [Atspi.role_get_localized_name(getattr(Atspi.Role, role)) for role in roles]
+else:
+    gi.require_version("Atk", "1.0")
+    from gi.repository import Atk
+    names = [Atk.role_get_localized_name(getattr(Atk.Role, role)) for role in roles]
+print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_READ_ONLY_SPEECH]))
+)";
+  std::vector<std::string> words;
+  const std::string output =
+      RunShell("LANG=C.UTF-8 " + interpreter + " -c " + ShQuote(program) + " 2>/dev/null").output;
+  for (std::size_t begin = 0; begin < output.size();) {
+    const std::size_t end = output.find('\n', begin);
+    words.push_back(output.substr(begin, end - begin));
+    begin = end == std::string::npos ? output.size() : end + 1;
+  }
+  return words;
+}
+
 class ScreenReader : public UnderWindowManager {
  protected:
   void SetUp() override {
@@ -84,6 +119,8 @@ class ScreenReader : public UnderWindowManager {
         GTEST_SKIP() << program << " is not installed (scripts/install-deps test installs it)";
       }
     }
+    words_ = OrcaWords();
+    ASSERT_EQ(words_.size(), 6u) << "cannot ask the installed Orca for its words";
     // Orca allows one of itself per user, whatever the session.
     if (RunShell("pgrep -u \"$(id -u)\" -x orca >/dev/null").exit_status == 0) {
       GTEST_SKIP() << "Orca runs already for this user";
@@ -115,7 +152,7 @@ class ScreenReader : public UnderWindowManager {
     orca.insert(orca.end(), environment_.begin(), environment_.end());
     orca.insert(orca.end(), {"orca", "-u", session_ / "orca", "--debug-file", log_->path()});
     orca_.emplace(orca, session_ / "orca.out", SIGKILL);
-    ASSERT_TRUE(Hears({"Screen reader on"}, 60000))
+    ASSERT_TRUE(Hears({"Screen reader on"}, {}, 60000))
         << "Orca did not start speaking; the end of its log:\n"
         << [&] {
              const std::string log = ReadFile(session_ / "orca.log");
@@ -168,17 +205,23 @@ class ScreenReader : public UnderWindowManager {
     return spoken;
   }
 
-  // Waits until Orca speaks, after what was heard before, one utterance with all the parts.
-  testing::AssertionResult Hears(std::initializer_list<std::string> parts, int timeout_ms = 8000) {
+  // Waits until Orca speaks, after what was heard before, one utterance with all the parts and
+  // none of the unwanted ones.
+  testing::AssertionResult Hears(const std::vector<std::string>& parts,
+                                 const std::vector<std::string>& unwanted = {},
+                                 int timeout_ms = 8000) {
     std::vector<std::string> spoken;
+    const auto has = [](const std::string& utterance, const std::string& part) {
+      return utterance.find(part) != std::string::npos;
+    };
     const bool heard = WaitFor(
         [&] {
           spoken = Utterances();
           for (std::size_t i = heard_; i < spoken.size(); ++i) {
-            bool all = true;
-            for (const std::string& part : parts)
-              all = all && spoken[i].find(part) != std::string::npos;
-            if (all) {
+            if (std::all_of(parts.begin(), parts.end(),
+                            [&](const std::string& part) { return has(spoken[i], part); }) &&
+                std::none_of(unwanted.begin(), unwanted.end(),
+                             [&](const std::string& part) { return has(spoken[i], part); })) {
               heard_ = i + 1;
               return true;
             }
@@ -189,15 +232,30 @@ class ScreenReader : public UnderWindowManager {
     if (heard) return testing::AssertionSuccess();
     auto failure = testing::AssertionFailure() << "not heard:";
     for (const std::string& part : parts) failure << " \"" << part << "\"";
+    for (const std::string& part : unwanted) failure << " without \"" << part << "\"";
     failure << "\nspoken since:";
     for (std::size_t i = heard_; i < spoken.size(); ++i) failure << "\n  " << spoken[i];
     return failure;
   }
 
+  // A status line set by one event is spoken unasked, and once: the mark is the number of
+  // utterances before the event.
+  testing::AssertionResult HearsStatus(const std::string& status, std::size_t mark) {
+    if (testing::AssertionResult heard = Hears({status}); !heard) return heard;
+    usleep(1500 * 1000);  // time for any repetition
+    const std::vector<std::string> spoken = Utterances();
+    const long count = std::count_if(
+        spoken.begin() + static_cast<long>(std::min(mark, spoken.size())), spoken.end(),
+        [&](const std::string& utterance) { return utterance.find(status) != std::string::npos; });
+    if (count == 1) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "\"" << status << "\" spoken " << count << " times";
+  }
+
   // Presses Tab that many times; then Orca must speak the parts of the control reached.
-  testing::AssertionResult TabTo(std::initializer_list<std::string> parts, int tabs) {
+  testing::AssertionResult TabTo(const std::vector<std::string>& parts, int tabs,
+                                 const std::vector<std::string>& unwanted = {}) {
     for (int i = 0; i < tabs; ++i) Key("Tab");
-    return Hears(parts);
+    return Hears(parts, unwanted);
   }
 
   // The utterance heard last.
@@ -209,6 +267,7 @@ class ScreenReader : public UnderWindowManager {
   }
 
   TempDir session_;
+  std::vector<std::string> words_;
   std::vector<std::string> environment_;
   std::optional<BackgroundProgram> bus_;
   std::optional<TerminalLog> log_;
@@ -217,33 +276,45 @@ class ScreenReader : public UnderWindowManager {
 };
 
 TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLine) {
+  const std::string& button = words_[0];
+  const std::string& check_box = words_[1];
+  const std::string& text = words_[2];
+  const std::string& checked = words_[3];
+  const std::string& not_checked = words_[4];
+  const std::string& read_only = words_[5];
   // A terminal that starts and ends at once.
   WriteFile(root_ / "bin/xterm", "#!/bin/sh\nexit 0\n", 0755);
   StartInSession();
-  ASSERT_TRUE(Hears({"Start Suche push button"}));
+  ASSERT_TRUE(Hears({"Start Suche", button}));
 
-  // The whole tab order with each control's role and name; the disabled abort button is
+  // The whole tab order with each control's name, role and state; the disabled abort button is
   // passed over.
-  const std::vector<std::vector<std::string>> stops = {
-      {"Befehl: text"},
-      {"Suchpfad: text"},
-      {"/home/user push button"},
-      {"/home/user/Dokumente push button"},
-      {"(Par. -r) liest alle Dateien unter jedem Verzeichnis rekursiv", "check box checked"},
-      {"(Par. -i) unterscheide nicht zwischen Groß- und Kleinschreibung", "check box checked"},
-      {"Suchtext: text"},
-      {"(Par. -H) gibt den Dateinamen vor jedem Treffer aus", "check box checked"},
-      {"Dialog Pfadsuche push button"},
-      {"read only text"},
-      {"(Par. -E) Suche als regulärer Ausdruck", "check box checked"},
-      {"Suche mit administrativen Rechten", "check box not checked"},
-      {"Start Suche push button"},
+  struct Stop {
+    std::vector<std::string> parts;
+    std::vector<std::string> unwanted = {};
   };
-  for (const std::vector<std::string>& stop : stops) {
-    ASSERT_TRUE(TabTo({stop.front(), stop.back()}, 1));
-    if (stop.front() == "read only text") {
-      // The instructions have a name, and are read from their first line, then line by line.
-      EXPECT_EQ(LastHeard(), "Anleitung read only text.");
+  const std::vector<std::string> on = {checked};
+  const std::vector<std::string> off = {not_checked};
+  const std::vector<Stop> stops = {
+      {{"Befehl:", text}},
+      {{"Suchpfad:", text}},
+      {{"/home/user", button}, {"Dokumente"}},
+      {{"/home/user/Dokumente", button}},
+      {{"(Par. -r) liest alle Dateien unter jedem Verzeichnis rekursiv", check_box, checked}, off},
+      {{"(Par. -i) unterscheide nicht zwischen Groß- und Kleinschreibung", check_box, checked},
+       off},
+      {{"Suchtext:", text}},
+      {{"(Par. -H) gibt den Dateinamen vor jedem Treffer aus", check_box, checked}, off},
+      {{"Dialog Pfadsuche", button}},
+      {{"Anleitung", read_only, text}},
+      {{"(Par. -E) Suche als regulärer Ausdruck", check_box, checked}, off},
+      {{"Suche mit administrativen Rechten", check_box, not_checked}},
+      {{"Start Suche", button}},
+  };
+  for (const Stop& stop : stops) {
+    ASSERT_TRUE(TabTo(stop.parts, 1, stop.unwanted));
+    if (stop.parts.front() == "Anleitung") {
+      // The instructions are read from their first line, then line by line.
       EXPECT_TRUE(Hears({" Das Programm ist eine stark vereinfachte GUI"}));
       Key("Down");
       EXPECT_TRUE(Hears({" des komplexen Befehls \"grep\"."}));
@@ -251,27 +322,34 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
   }
 
   // An option: its new state, then the status line, without asking for it.
-  ASSERT_TRUE(TabTo({"(Par. -r) liest alle Dateien", "check box checked"}, 5));
+  ASSERT_TRUE(TabTo({"(Par. -r) liest alle Dateien", check_box, checked}, 5, off));
+  std::size_t mark = Utterances().size();
   Key("space");
-  EXPECT_TRUE(Hears({"not checked"}));
-  EXPECT_TRUE(Hears({"Einstellung für Lesen Unterverzeichnisse geändert."}));
+  EXPECT_TRUE(Hears({not_checked}));
+  EXPECT_TRUE(HearsStatus("Einstellung für Lesen Unterverzeichnisse geändert.", mark));
 
-  // Typing a search text.
-  ASSERT_TRUE(TabTo({"Suchtext: text"}, 2));
-  Xdotool("type --delay 150 Haus");
-  EXPECT_TRUE(Hears({"Suchtext geändert."}));
+  // Typing a search text: each key changes it.
+  ASSERT_TRUE(TabTo({"Suchtext:", text}, 2));
+  for (const char* letter : {"H", "a", "u", "s"}) {
+    mark = Utterances().size();
+    Key(letter);
+    EXPECT_TRUE(HearsStatus("Suchtext geändert.", mark)) << "after " << letter;
+  }
 
   // Starting the search.
-  ASSERT_TRUE(TabTo({"Start Suche push button"}, 6));
+  ASSERT_TRUE(TabTo({"Start Suche", button}, 6));
+  mark = Utterances().size();
   Key("space");
-  EXPECT_TRUE(Hears({"Suche gestartet. Gedrückte Maustaste im Terminal-Fenster hält Suche an!"}));
+  EXPECT_TRUE(
+      HearsStatus("Suche gestartet. Gedrückte Maustaste im Terminal-Fenster hält Suche an!", mark));
 
   // An empty search text: the message box is read.
-  ASSERT_TRUE(TabTo({"Suchtext: text"}, 7));
+  ASSERT_TRUE(TabTo({"Suchtext:", text}, 7));
   Key("ctrl+a");
+  mark = Utterances().size();
   Key("BackSpace");
-  EXPECT_TRUE(Hears({"Suchtext geändert."}));
-  ASSERT_TRUE(TabTo({"Start Suche push button"}, 7));
+  EXPECT_TRUE(HearsStatus("Suchtext geändert.", mark));
+  ASSERT_TRUE(TabTo({"Start Suche", button}, 7));
   Key("space");
   EXPECT_TRUE(Hears({"Fehler: Eingaben unvollständig!"}));
   EXPECT_TRUE(AnswerDialog("^Information$", "Return"));
