@@ -101,14 +101,20 @@ check "lintian (-EvIL +pedantic) finds nothing" test -z "$(lintian_tags)"
 dpkg-deb -x "$deb" "$scratch/debroot"
 check "the package holds every file" has_files "$scratch/debroot" "${installed_files[@]}" \
   usr/share/doc/fundlupe/changelog.Debian.gz
-# Control-flow protection is left out: Debian 12's own start files carry no CET property, so
-# no program linked there has it.
-check "the program is hardened" hardening-check --nocfprotection \
+# Control-flow protection is left out: Debian's own start files (12 and 13) carry no CET
+# property, so no program linked there has it. Debian 13's hardening-check also reports that as
+# missing branch protection.
+hardening_options=(--nocfprotection)
+if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  hardening_options+=(--nobranchprotection)
+fi
+check "the program is hardened" hardening-check "${hardening_options[@]}" \
   "$scratch/debroot/usr/bin/fundLupe"
 check "the program is stripped" bash -c "file '$scratch/debroot/usr/bin/fundLupe' | grep -q ', stripped'"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libgtk2.0-0 xterm fonts-liberation; do
-  check "the package depends on $needed" grep -q "\b$needed\b" <<<"$depends"
+# Debian 13 names GTK's library package libgtk2.0-0t64 (64-bit time).
+for needed in 'libgtk2.0-0(t64)?' xterm fonts-liberation; do
+  check "the package depends on $needed" grep -q -E "(^|[ ,])$needed( |,|$)" <<<"$depends"
 done
 for essential in bash grep coreutils sudo; do
   check "the package does not depend on $essential" bash -c "! grep -q '\b$essential\b' <<<'$depends'"

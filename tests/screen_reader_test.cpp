@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,9 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // What Orca has handed to speech-dispatcher so far, one utterance each, without its marks.
+  // Each text Orca speaks is logged as "Speaking 'TEXT' " at the end of a line when it goes out;
+  // Orca 48 also logs a key or a character it speaks ("Speaking 'TEXT' as key") and, once more
+  // before that, each string ("Speaking 'TEXT' as string"), which is not a second utterance.
   std::vector<std::string> Utterances() const {
     std::vector<std::string> spoken;
     const std::string log = ReadFile(session_ / "orca.log");
@@ -192,10 +196,20 @@ class ScreenReader : public UnderWindowManager {
     for (std::size_t at = log.find(record); at != std::string::npos;
          at = log.find(record, at + 1)) {
       const std::size_t begin = at + record.size();
-      const std::size_t end = std::min(log.find("' \r\n", begin), log.find("' \n", begin));
+      std::size_t end = std::string::npos;
+      std::string_view ending;
+      for (const std::string_view candidate :
+           {"' \r\n", "' \n", "' as string", "' as key", "' as char"}) {
+        const std::size_t found = log.find(candidate, begin);
+        if (found < end) {
+          end = found;
+          ending = candidate;
+        }
+      }
+      if (end == std::string::npos || ending == "' as string") continue;
       std::string text;
       bool in_mark = false;
-      for (const char c : log.substr(begin, end == std::string::npos ? 0 : end - begin)) {
+      for (const char c : log.substr(begin, end - begin)) {
         if (c == '<') in_mark = true;
         if (!in_mark) text += c;
         if (c == '>') in_mark = false;
@@ -248,7 +262,10 @@ class ScreenReader : public UnderWindowManager {
         spoken.begin() + static_cast<long>(std::min(mark, spoken.size())), spoken.end(),
         [&](const std::string& utterance) { return utterance.find(status) != std::string::npos; });
     if (count == 1) return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "\"" << status << "\" spoken " << count << " times";
+    auto failure = testing::AssertionFailure()
+                   << "\"" << status << "\" spoken " << count << " times; spoken since:";
+    for (std::size_t i = mark; i < spoken.size(); ++i) failure << "\n  " << spoken[i];
+    return failure;
   }
 
   // Presses Tab that many times; then Orca must speak the parts of the control reached.
