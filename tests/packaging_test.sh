@@ -105,7 +105,10 @@ check "the package holds every file" has_files "$scratch/debroot" "${installed_f
 # property, so no program linked there has it. Debian 13's hardening-check also reports that as
 # missing branch protection.
 hardening_options=(--nocfprotection)
-if hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+# (The help is read whole first: grep -q would stop reading it early, and pipefail would count
+# the writer's broken pipe as a failure.)
+hardening_help=$(hardening-check --help 2>&1 || true)
+if grep -q -- --nobranchprotection <<<"$hardening_help"; then
   hardening_options+=(--nobranchprotection)
 fi
 check "the program is hardened" hardening-check "${hardening_options[@]}" \
