@@ -36,6 +36,12 @@ std::size_t Utf8UnitLength(std::string_view text, std::size_t pos) {
   return length;
 }
 
+// A byte that starts no valid UTF-8 sequence (Utf8UnitLength gave it a unit of its own): no
+// text field can hold it.
+bool IsStrayByte(unsigned char byte, std::size_t unit_length) {
+  return byte >= 0x80 && unit_length == 1;
+}
+
 // ASCII that bash takes literally in a plain word. (Whole UTF-8 characters are plain too.)
 bool IsPlainShellByte(unsigned char c) {
   if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -135,7 +141,7 @@ std::string ShellQuote(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
     const auto byte = static_cast<unsigned char>(text[pos]);
     const std::size_t length = Utf8UnitLength(text, pos);
-    if (byte >= 0x80 && length == 1) {
+    if (IsStrayByte(byte, length)) {
       static constexpr char kHex[] = "0123456789abcdef";
       enter(Piece::AnsiC, "$'");
       word.append("\\x").append(1, kHex[byte >> 4]).append(1, kHex[byte & 0xF]);
@@ -157,8 +163,9 @@ std::string ShellWordIfNeeded(std::string_view path) {
   for (std::size_t pos = 0; pos < path.size();) {
     const auto byte = static_cast<unsigned char>(path[pos]);
     const std::size_t length = Utf8UnitLength(path, pos);
-    const bool plain = byte >= 0x80 ? length > 1 : IsPlainShellByte(byte);
-    if (!plain) return ShellQuote(path);
+    if (IsStrayByte(byte, length) || (byte < 0x80 && !IsPlainShellByte(byte))) {
+      return ShellQuote(path);
+    }
     pos += length;
   }
   return std::string(path);

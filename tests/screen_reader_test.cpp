@@ -310,7 +310,6 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
     std::vector<std::string> parts;
     std::vector<std::string> unwanted = {};
   };
-  const std::vector<std::string> on = {checked};
   const std::vector<std::string> off = {not_checked};
   const std::vector<Stop> stops = {
       {{"Befehl:", text}},
