@@ -30,8 +30,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-  std::system(
-      ("chmod -R u+rwx " + ShQuote(path_) + " 2>/dev/null; rm -rf " + ShQuote(path_)).c_str());
+  const std::string remove =
+      "chmod -R u+rwx " + ShQuote(path_) + " 2>/dev/null; rm -rf " + ShQuote(path_);
+  if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
 }
 
 std::string ReadFile(const std::string& path) {

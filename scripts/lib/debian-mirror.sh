@@ -1,0 +1,29 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Sourced by the lanes that make chroots of a Debian release: the mirrors that apt on this
+# machine already uses, and whether they answer.
+
+# The mirror of apt's release line with this label: Debian or Debian-Security.
+mirror_of() {  # label
+  apt-cache policy 2>/dev/null | awk -v label="$1" '
+    $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z+]+:\/\// { uri = $2 }
+    $1 == "release" && index($2, "o=Debian,") && index($2 ",", "l=" label ",") && uri != "" {
+      print uri; exit
+    }'
+}
+
+# Whether a mirror answers at all: without a network a lane has nothing to test.
+reachable() {  # uri
+  local rest=${1#*://} scheme=${1%%://*} host port
+  host=${rest%%/*}
+  port=80
+  [ "$scheme" = https ] && port=443
+  if [[ $host == *:* ]]; then port=${host##*:} host=${host%:*}; fi
+  timeout 20 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null
+}
+
+# The release's apt sources as a fresh installation has them, one-line style: the release, its
+# updates and its security archive.
+release_sources() {  # release mirror security
+  printf 'deb %s %s main\ndeb %s %s-updates main\n' "$2" "$1" "$2" "$1"
+  [ -z "$3" ] || printf 'deb %s %s-security main\n' "$3" "$1"
+}
