@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Checks what fundLupe installs and its Debian package: desktop entry, AppStream data and both
-# man pages validate; an install into a scratch root puts every file in its place; two package
-# builds in two directories at two times give the same bytes; the package is lintian-clean,
-# hardened and depends on what the program runs.
+# Checks what fundLupe installs and its Debian packages. The installed tree: every file in its
+# place, the desktop entry, the AppStream data as software centres read it and both man pages
+# validate. The packages that scripts/package makes of this tree (committed in a scratch
+# repository): source and binary packages, lintian-clean, hardened, with the right
+# dependencies; built again in another place without the tests, the same bytes; a tree with
+# uncommitted changes refused, the last result left alone; a new run starts clean.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source_dir=$1
@@ -23,41 +25,13 @@ check() {  # description, command...
   fi
 }
 
-check "desktop entry validates" desktop-file-validate "$source_dir/resources/fundLupe.desktop"
-# AppStream 1.0 counts metadata without a homepage as failed; fundLupe has no homepage to name.
-# Older versions do not know that check, and refuse to be told about it.
-appstream_options=(--no-net)
-appstream_version=$(appstreamcli --version | awk 'NR == 1 { print $NF }')
-if dpkg --compare-versions "$appstream_version" ge 1.0; then
-  appstream_options+=(--override=url-homepage-missing=info)
-fi
-check "AppStream metadata validates" appstreamcli validate "${appstream_options[@]}" \
-  "$source_dir/resources/fundLupe.metainfo.xml"
-man_warnings() {  # page
-  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null
-}
-sections() {  # page: its section headings, one a line
-  LC_ALL=C.UTF-8 man -l "$1" 2>/dev/null | grep -E '^[A-Z][A-Z -]+$'
-}
-english=$source_dir/resources/fundLupe.1
-german=$source_dir/resources/fundLupe.de.1
-check "English man page renders without warnings" test -z "$(man_warnings "$english")"
-check "German man page renders without warnings" test -z "$(man_warnings "$german")"
-check "English man page has its sections" test "$(sections "$english" | tr '\n' '|')" = \
-  "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|FILES|ENVIRONMENT|EXIT STATUS|SEE ALSO|"
-check "German man page has the same sections" test "$(sections "$german" | tr '\n' '|')" = \
-  "NAME|SYNOPSIS|BESCHREIBUNG|OPTIONEN|DATEIEN|UMGEBUNG|EXIT-STATUS|SIEHE AUCH|"
-
+# --- The installed tree ---
 installed_files=(
   usr/bin/fundLupe
   usr/share/applications/fundLupe.desktop
   usr/share/icons/hicolor/32x32/apps/fundLupe.png
   usr/share/icons/hicolor/scalable/apps/fundLupe.svg
-  usr/share/metainfo/de.fundlupe.fundLupe.metainfo.xml
-  usr/share/man/man1/fundLupe.1.gz
-  usr/share/man/de/man1/fundLupe.1.gz
-  usr/share/doc/fundlupe/copyright
-  usr/share/doc/fundlupe/changelog.gz
+  usr/share/metainfo/de.fundlupe.fundlupe.metainfo.xml
 )
 has_files() {  # root, file...
   local root=$1 missing=0
@@ -68,39 +42,109 @@ has_files() {  # root, file...
   [ -x "$root/usr/bin/fundLupe" ] || { echo "not executable: usr/bin/fundLupe"; missing=1; }
   return $missing
 }
-DESTDIR="$scratch/destdir" cmake --install "$build_dir" --prefix /usr >/dev/null
-check "cmake --install puts every file in its place" has_files "$scratch/destdir" \
-  "${installed_files[@]}"
-check "the English page is the default one and the German one is German" bash -c "
-  zcat '$scratch/destdir/usr/share/man/man1/fundLupe.1.gz' | grep -q '^\.SH DESCRIPTION' &&
-  zcat '$scratch/destdir/usr/share/man/de/man1/fundLupe.1.gz' | grep -q '^\.SH BESCHREIBUNG'"
+tree=$scratch/destdir
+DESTDIR=$tree cmake --install "$build_dir" --prefix /usr >/dev/null
+check "cmake --install puts every file in its place" has_files "$tree" "${installed_files[@]}" \
+  usr/share/man/man1/fundLupe.1 usr/share/man/de/man1/fundLupe.1
+check "the installed desktop entry validates" \
+  desktop-file-validate "$tree/usr/share/applications/fundLupe.desktop"
 
-# Two copies of the sources in different places; the second one's files carry other times.
-copy_sources() {  # destination
-  mkdir -p "$1"
-  tar -C "$source_dir" --exclude='./build*' --exclude=./.cache -cf - . | tar -C "$1" -xf -
+# Software centres read the installed tree. AppStream 1.0 warns about metadata without a
+# homepage (url-homepage-missing) and fails it; fundLupe has no homepage to name. Older versions
+# do not know that check, and refuse to be told about it.
+appstream_options=(--pedantic --no-net)
+appstream_version=$(appstreamcli --version | awk 'NR == 1 { print $NF }')
+if dpkg --compare-versions "$appstream_version" ge 1.0; then
+  appstream_options+=(--override=url-homepage-missing=info)
+fi
+appstream_clean() {
+  local report status=0
+  report=$(appstreamcli validate-tree "${appstream_options[@]}" "$tree" 2>&1) || status=$?
+  echo "$report"
+  [ $status -eq 0 ] && ! grep -q -E '^ *[EW]: ' <<<"$report"
 }
+check "the installed AppStream data validates without an error or a warning" appstream_clean
+
+man_warnings() {  # page
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null
+}
+sections() {  # page: its section headings, one a line
+  LC_ALL=C.UTF-8 man -l "$1" 2>/dev/null | grep -E '^[A-Z][A-Z -]+$'
+}
+english=$tree/usr/share/man/man1/fundLupe.1
+german=$tree/usr/share/man/de/man1/fundLupe.1
+check "English man page renders without warnings" test -z "$(man_warnings "$english")"
+check "German man page renders without warnings" test -z "$(man_warnings "$german")"
+check "English man page has its sections" test "$(sections "$english" | tr '\n' '|')" = \
+  "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|FILES|ENVIRONMENT|EXIT STATUS|SEE ALSO|"
+check "German man page has the same sections" test "$(sections "$german" | tr '\n' '|')" = \
+  "NAME|SYNOPSIS|BESCHREIBUNG|OPTIONEN|DATEIEN|UMGEBUNG|EXIT-STATUS|SIEHE AUCH|"
+
+# The copyright file gives each file the license its SPDX line names, and LICENSE is the GPL 3.
+copyright_agrees() {
+  local copyright=$source_dir/debian/copyright fsfap file id expected wrong=0
+  fsfap=" $(awk '/^Files:/ { sub(/^Files: */, ""); files = $0 }
+    /^License: FSFAP/ { print files }' "$copyright") "
+  grep -q '^License: GPL-3+$' "$copyright" &&
+    grep -q 'Version 3, 29 June 2007' "$source_dir/LICENSE" || { echo "not the GPL 3"; wrong=1; }
+  while IFS= read -r file; do
+    id=$(grep -o -m 1 'SPDX-License-Identifier: [A-Za-z0-9.+-]*' "$source_dir/$file" | cut -d ' ' -f 2)
+    expected=GPL-3.0-or-later
+    [[ $fsfap == *" $file "* ]] && expected=FSFAP
+    [ "$id" = "$expected" ] || { echo "$file: $id, the copyright file says $expected"; wrong=1; }
+  done < <(cd "$source_dir" && grep -r -l --exclude-dir='build*' --exclude-dir=.git \
+    'SPDX-License-Identifier:' . | sed 's|^\./||')
+  return $wrong
+}
+check "debian/copyright agrees with LICENSE and every SPDX line" copyright_agrees
+
+# --- The packages ---
+# This tree as it is, committed once in a scratch repository at a fixed time.
 first=$scratch/one/fundLupe
-second=$scratch/another/place/src
-copy_sources "$first"
-copy_sources "$second"
-find "$second" -exec touch -h -d '2030-06-01 12:00' {} +
-check "the package builds" "$first/scripts/package"
-sleep 1
-check "the package builds in another place at another time" "$second/scripts/package"
-deb=$(ls "$first"/build-package/fundlupe_*.deb 2>/dev/null | head -n 1)
-other=$(ls "$second"/build-package/fundlupe_*.deb 2>/dev/null | head -n 1)
-[ -n "$deb" ] && [ -n "$other" ] || { echo "no package"; exit 1; }
-check "both builds give the same bytes" cmp "$deb" "$other"
+mkdir -p "$first"
+tar -C "$source_dir" --exclude='./build*' --exclude=./.cache --exclude=./.git -cf - . |
+  tar -C "$first" -xf -
+export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=test \
+  GIT_COMMITTER_EMAIL=test@localhost GIT_AUTHOR_DATE='2026-12-15T10:00:00Z' \
+  GIT_COMMITTER_DATE='2026-12-15T10:00:00Z'
+git -C "$first" init -q && git -C "$first" add -A && git -C "$first" commit -q -m tree
+check "scripts/package builds the source and binary packages" "$first/scripts/package"
+out=$first/build-package
+check "it leaves the source package, the packages, .buildinfo and .changes" test \
+  "$(cd "$out" && ls | tr '\n' ' ')" = "fundlupe-dbgsym_1.0-1_amd64.deb \
+fundlupe_1.0-1.debian.tar.xz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.buildinfo \
+fundlupe_1.0-1_amd64.changes fundlupe_1.0-1_amd64.deb fundlupe_1.0.orig.tar.gz "
+deb=$out/fundlupe_1.0-1_amd64.deb
+[ -f "$deb" ] || { echo "no package"; exit 1; }
+check "the orig tarball holds no debian/" \
+  bash -c "! tar -tzf '$out/fundlupe_1.0.orig.tar.gz' | grep -q '^fundlupe-1.0/debian/'"
 
-lintian_tags() {  # every tag that is not overridden with a reason
+# Tags below a warning that stay: those only a homepage or a download location would silence,
+# and there is none; and Debian 13's note on the standards version, since one debian/ for both
+# releases names the newest that Debian 12's lintian knows.
+lintian_clean() {
+  local tags
   # lintian leaves a cache file in its temporary directory: make that ours.
-  TMPDIR=$scratch lintian -EvIL +pedantic "$deb" 2>/dev/null | grep -E '^[EWIPXC]: '
+  tags=$(TMPDIR=$scratch lintian -EvIL +pedantic --fail-on error,warning "$out"/*.changes 2>&1) ||
+    { echo "$tags"; return 1; }
+  tags=$(grep -E '^[EWIPXC]: ' <<<"$tags" | grep -v -E \
+    -e ': (debian-watch-file-is-missing|no-homepage-field|upstream-metadata-file-is-missing)$' \
+    -e ': out-of-date-standards-version ')
+  echo "$tags"
+  [ -z "$tags" ]
 }
-check "lintian (-EvIL +pedantic) finds nothing" test -z "$(lintian_tags)"
-dpkg-deb -x "$deb" "$scratch/debroot"
-check "the package holds every file" has_files "$scratch/debroot" "${installed_files[@]}" \
-  usr/share/doc/fundlupe/changelog.Debian.gz
+check "lintian (-EvIL +pedantic) on the .changes finds nothing but what has its reason" \
+  lintian_clean
+
+root=$scratch/debroot
+dpkg-deb -x "$deb" "$root"
+check "the package holds every file" has_files "$root" "${installed_files[@]}" \
+  usr/share/man/man1/fundLupe.1.gz usr/share/man/de/man1/fundLupe.1.gz \
+  usr/share/doc/fundlupe/copyright usr/share/doc/fundlupe/changelog.gz \
+  usr/share/doc/fundlupe/changelog.Debian.gz usr/share/lintian/overrides/fundlupe
+check "the English page is the default one and the German one is German" bash -c "
+  zcat '$root/usr/share/man/man1/fundLupe.1.gz' | grep -q '^\.SH DESCRIPTION' &&
+  zcat '$root/usr/share/man/de/man1/fundLupe.1.gz' | grep -q '^\.SH BESCHREIBUNG'"
 # Control-flow protection is left out: Debian's own start files (12 and 13) carry no CET
 # property, so no program linked there has it. Debian 13's hardening-check also reports that as
 # missing branch protection.
@@ -111,9 +155,10 @@ hardening_help=$(hardening-check --help 2>&1 || true)
 if grep -q -- --nobranchprotection <<<"$hardening_help"; then
   hardening_options+=(--nobranchprotection)
 fi
-check "the program is hardened" hardening-check "${hardening_options[@]}" \
-  "$scratch/debroot/usr/bin/fundLupe"
-check "the program is stripped" bash -c "file '$scratch/debroot/usr/bin/fundLupe' | grep -q ', stripped'"
+check "the program is hardened" hardening-check "${hardening_options[@]}" "$root/usr/bin/fundLupe"
+check "the program is stripped" bash -c "file '$root/usr/bin/fundLupe' | grep -q ', stripped'"
+check "the C++ runtime is shared" bash -c "objdump -p '$root/usr/bin/fundLupe' |
+  grep -q 'NEEDED *libstdc++'"
 depends=$(dpkg-deb -f "$deb" Depends)
 # Debian 13 names GTK's library package libgtk2.0-0t64 (64-bit time).
 for needed in 'libgtk2.0-0(t64)?' xterm fonts-liberation; do
@@ -124,6 +169,37 @@ for essential in bash grep coreutils sudo; do
 done
 check "the package suggests sudo" test "$(dpkg-deb -f "$deb" Suggests)" = sudo
 check "the package recommends nothing" test -z "$(dpkg-deb -f "$deb" Recommends)"
+
+# The same commit in another place, built without the tests: the same bytes.
+second=$scratch/another/place/src
+mkdir -p "$(dirname "$second")"
+git clone -q "$first" "$second"
+check "the package builds in another place without its tests" \
+  env DEB_BUILD_OPTIONS="nocheck parallel=2" "$second/scripts/package"
+for file in fundlupe_1.0.orig.tar.gz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.deb; do
+  check "both builds give the same $file" cmp "$out/$file" "$second/build-package/$file"
+done
+
+# Uncommitted work is refused by name, and the last result stays as it was.
+echo "# an edit" >>"$second/README.md"
+touch "$second/new-file"
+refusal() {
+  local message
+  if message=$("$second/scripts/package" 2>&1); then
+    echo "scripts/package built a dirty tree"
+    return 1
+  fi
+  echo "$message"
+  grep -q 'M README.md' <<<"$message" && grep -q '?? new-file' <<<"$message" &&
+    cmp "$deb" "$second/build-package/fundlupe_1.0-1_amd64.deb"
+}
+check "a tree with uncommitted changes is refused by name, the last build left alone" refusal
+git -C "$second" checkout -q README.md
+rm "$second/new-file"
+check "a new run starts clean: the source package alone leaves no binary package behind" bash -c "
+  '$second/scripts/package' --source-only >/dev/null &&
+  test \"\$(ls '$second/build-package' | tr '\n' ' ')\" = \
+    'fundlupe_1.0-1.debian.tar.xz fundlupe_1.0-1.dsc fundlupe_1.0-1_source.buildinfo fundlupe_1.0-1_source.changes fundlupe_1.0.orig.tar.gz '"
 
 echo "$failures failed"
 [ "$failures" -eq 0 ]

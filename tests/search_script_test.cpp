@@ -256,7 +256,8 @@ TEST(RefusedScriptPathForAnOrdinaryUser, NothingPlantedByAnotherUserIsWrittenThr
   ASSERT_EQ(chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
   const std::string path = tmp + "/fundLupe.sh";
   const std::vector<std::pair<const char*, std::function<void()>>> planted = {
-      {"symbolic link to the user's file", [&] { ASSERT_EQ(symlink(own.c_str(), path.c_str()), 0); }},
+      {"symbolic link to the user's file",
+       [&] { ASSERT_EQ(symlink(own.c_str(), path.c_str()), 0); }},
       {"hard link to the user's file", [&] { ASSERT_EQ(link(own.c_str(), path.c_str()), 0); }},
       {"file of another user", [&] { WriteFile(path, "#!/bin/bash\n", 0666); }},
       {"directory", [&] { ASSERT_EQ(mkdir(path.c_str(), 0777), 0); }},

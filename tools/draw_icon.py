@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the fundLupe window icon (a red fish on green), 32x32: as raw RGB pixels in a C++
 header for the window (nothing to decode at start-up), and as SVG and PNG for the desktop."""
 import struct
