@@ -57,13 +57,23 @@ appstream_version=$(appstreamcli --version | awk 'NR == 1 { print $NF }')
 if dpkg --compare-versions "$appstream_version" ge 1.0; then
   appstream_options+=(--override=url-homepage-missing=info)
 fi
+# Remarks that stay: that one, and AppStream 0.16 (Debian 12) not knowing the 1.0 way of naming
+# the developer.
 appstream_clean() {
-  local report status=0
+  local report status=0 remarks
   report=$(appstreamcli validate-tree "${appstream_options[@]}" "$tree" 2>&1) || status=$?
   echo "$report"
-  [ $status -eq 0 ] && ! grep -q -E '^ *[EW]: ' <<<"$report"
+  remarks=$(grep -E '^ *[EWIP]: ' <<<"$report" |
+    grep -v -E ': (url-homepage-missing|unknown-tag developer)$')
+  [ $status -eq 0 ] && [ -z "$remarks" ]
 }
-check "the installed AppStream data validates without an error or a warning" appstream_clean
+check "the installed AppStream data validates with no remark but the missing homepage" \
+  appstream_clean
+# Addresses in the reserved domains (RFC 2606) can never answer: a software centre would show
+# a broken image or link.
+check "the desktop data names no address that cannot answer" bash -c "! grep -E -r \
+  'https?://[^/\"<]*\.(invalid|example|test|localhost)([/:\"<]|\$)' \
+  '$tree/usr/share/metainfo' '$tree/usr/share/applications'"
 
 man_warnings() {  # page
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null
