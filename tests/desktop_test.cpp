@@ -84,10 +84,13 @@ class OnDesktop : public testing::Test {
           Pump();
           gint dpi = 0;
           gchar* name = nullptr;
+          gchar* font = nullptr;
           g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, "gtk-theme-name", &name,
-                       nullptr);
-          const bool applied = dpi == desktop.dpi * 1024 && name != nullptr && theme == name;
+                       "gtk-font-name", &font, nullptr);
+          const bool applied = dpi == desktop.dpi * 1024 && name != nullptr && theme == name &&
+                               (desktop.font.empty() || (font != nullptr && desktop.font == font));
           g_free(name);
+          g_free(font);
           return applied;
         },
         10000))
@@ -310,6 +313,35 @@ TEST_F(OnDesktop, WindowFollowsAChangeWhileOpenAndKeepsItsState) {
     EXPECT_TRUE(f.CheckBoxMitUnterverzeichnissen.Checked());
     EXPECT_EQ(f.StatusBar.Text(), status);
   }
+}
+
+// A desktop whose default font is taller than DejaVu Sans: Noto Sans, which every desktop of
+// Debian brings. The status bar, which keeps the default font, grows to hold its text whole;
+// everything else keeps the design's places.
+TEST_F(OnDesktop, StatusBarGrowsToHoldATallerDefaultFont) {
+  if (testing_support::RunShell("fc-list 'Noto Sans:style=Regular' family").output.empty()) {
+    GTEST_SKIP() << "Noto Sans is not installed (fonts-noto-core): no taller font to test with";
+  }
+  Switch({"", 96, "Noto Sans 10"});
+  Open();
+  TFormfundLupe& f = *form_;
+  GList* children = gtk_container_get_children(
+      GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()))));
+  GtkWidget* line = GTK_WIDGET(children->data);
+  g_list_free(children);
+  PangoFont* font = pango_context_load_font(gtk_widget_get_pango_context(line),
+                                            gtk_widget_get_style(line)->font_desc);
+  ASSERT_NE(font, nullptr);
+  PangoFontDescription* drawn = pango_font_describe(font);
+  EXPECT_STREQ(pango_font_description_get_family(drawn), "Noto Sans");
+  pango_font_description_free(drawn);
+  g_object_unref(font);
+
+  ExpectScaledLayout(96);
+  ExpectCaptionsWhole(f);
+  GtkAllocation bar;
+  gtk_widget_get_allocation(f.StatusBar.Handle(), &bar);
+  EXPECT_GT(bar.height, form_design::kStatusBarHeight) << "the bar did not grow";
 }
 
 }  // namespace

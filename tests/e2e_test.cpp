@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "own_session.h"
 
 #include "../resources/fundLupe_icon.h"
 
@@ -362,6 +363,8 @@ struct PlantedThing {
   const char* name;
   // Puts something at the script path; `precious` is a file of the user's.
   std::function<void(const std::string& precious)> plant;
+  // Only root can give a file to a second real user.
+  bool needs_another_user = false;
 };
 
 void PrintTo(const PlantedThing& thing, std::ostream* os) {
@@ -379,6 +382,9 @@ class ScriptPathAttack : public Refusal, public testing::WithParamInterface<Plan
 };
 
 TEST_P(ScriptPathAttack, IsRefusedAndNothingIsWritten) {
+  if (GetParam().needs_another_user && geteuid() != 0) {
+    GTEST_SKIP() << "needs root to plant a file of another user";
+  }
   RunShell("rm -rf /tmp/fundLupe.sh");
   WriteFile(precious_, "the user's own data\n", 0640);
   GetParam().plant(precious_);
@@ -409,12 +415,12 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         PlantedThing{"FileOfAnotherUser",
                      [](const std::string&) {
-                       if (geteuid() != 0) GTEST_SKIP() << "needs root to plant such a file";
                        WriteFile("/tmp/fundLupe.sh", "#!/bin/bash\nrm -rf ~\n", 0777);
                        const passwd* nobody = getpwnam("nobody");
                        ASSERT_NE(nobody, nullptr);
                        ASSERT_EQ(chown("/tmp/fundLupe.sh", nobody->pw_uid, nobody->pw_gid), 0);
-                     }},
+                     },
+                     true},
         PlantedThing{"Directory",
                      [](const std::string&) { ASSERT_EQ(mkdir("/tmp/fundLupe.sh", 0700), 0); }},
         PlantedThing{"FifoWithoutReader",
@@ -449,12 +455,15 @@ TEST_F(Refusal, ScriptReplacedByAnotherUserAfterStartUp) {
 // Runs the program in a private mount namespace after `setup` (shell commands) has changed
 // what it sees of /tmp. The X connection goes through the abstract socket, which no mount
 // hides; `bring_authority` puts the X authority file back where the program looks for it.
+// `run_in ROOT COMMAND...` runs the program as the user with ROOT as its root directory. A
+// normal user gets the namespace through a user namespace of its own, where it may mount, and
+// runs the program back under its own ids in a nested one.
 class MachineFault : public Refusal {
  protected:
   void SetUp() override {
     Refusal::SetUp();
     if (IsSkipped()) return;
-    if (RunShell("unshare -m true 2>/dev/null").exit_status != 0) {
+    if (RunShell(Unshare() + " true 2>/dev/null").exit_status != 0) {
       GTEST_SKIP() << "private mount namespaces are refused here (needs root or user "
                       "namespaces): not tested";
     }
@@ -462,23 +471,38 @@ class MachineFault : public Refusal {
     if (authority != nullptr) RunShell("cp " + ShQuote(authority) + " " + ShQuote(root_ / "xauth"));
   }
 
-  void LaunchIn(const std::string& setup, const std::string& run = "exec \"$FUNDLUPE\"") {
+  static std::string Unshare() {
+    return geteuid() == 0 ? "unshare --mount --propagation private"
+                          : "unshare --map-root-user --mount --propagation private";
+  }
+
+  static std::string RunIn() {
+    if (geteuid() == 0) {
+      return "run_in() { r=$1; shift; if [ \"$r\" = / ]; then exec \"$@\"; fi; "
+             "exec /usr/sbin/chroot \"$r\" \"$@\"; }; ";
+    }
+    return "run_in() { r=$1; shift; exec unshare --map-user=" + std::to_string(geteuid()) +
+           " --map-group=" + std::to_string(getegid()) + " --root=\"$r\" \"$@\"; }; ";
+  }
+
+  void LaunchIn(const std::string& setup, const std::string& run = "run_in / \"$FUNDLUPE\"") {
     if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
     const std::string script =
         "bring_authority() { [ -z \"$XAUTHORITY\" ] || { mkdir -p \"$(dirname \"$XAUTHORITY\")\" "
         "&& cp " +
-        ShQuote(root_ / "xauth") + " \"$XAUTHORITY\"; }; }; set -e; " + setup + "; " + run;
+        ShQuote(root_ / "xauth") + " \"$XAUTHORITY\"; }; }; " + RunIn() + "set -e; " + setup +
+        "; " + run;
     // The build tree may itself lie below /tmp: run copies kept beside the test's files.
     RunShell("cp " + ShQuote(FUNDLUPE_BINARY) + " " + ShQuote(root_ / "fundLupe") + " && cp " +
              ShQuote(LSAN_SUPPRESSIONS) + " " + ShQuote(root_ / "lsan.supp"));
+    const std::string command = "exec " + Unshare() + " /bin/sh -c " + ShQuote(script);
     pid_ = fork();
     if (pid_ == 0) {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
       setenv("FUNDLUPE", (root_ / "fundLupe").c_str(), 1);
       setenv("LSAN_OPTIONS", ("suppressions=" + root_ / "lsan.supp").c_str(), 1);
-      execlp("unshare", "unshare", "-m", "--propagation", "private", "/bin/sh", "-c",
-             script.c_str(), static_cast<char*>(nullptr));
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -496,19 +520,17 @@ TEST_F(MachineFault, ReadOnlyTmpIsRefusedWithTheMessage) {
 TEST_F(MachineFault, MissingTmpIsRefusedWithTheMessage) {
   // A root of its own with everything but /tmp.
   const std::string root = root_ / "root";
-  LaunchIn(
-      "R=" + ShQuote(root) +
-          "; mkdir -p \"$R\"; mount -t tmpfs tmpfs \"$R\"; "
-          "for d in usr etc var dev proc sys run; do mkdir \"$R/$d\"; "
-          "mount --rbind \"/$d\" \"$R/$d\"; done; "
-          "for l in bin sbin lib lib32 lib64 libx32; do "
-          "if [ -L \"/$l\" ]; then ln -s \"$(readlink \"/$l\")\" \"$R/$l\"; "
-          "elif [ -d \"/$l\" ]; then mkdir \"$R/$l\"; mount --rbind \"/$l\" \"$R/$l\"; fi; "
-          "done; cp \"$FUNDLUPE\" \"$R/fundLupe\"; cp " +
-          ShQuote(root_ / "lsan.supp") + " \"$R/lsan.supp\"; cp " + ShQuote(root_ / "xauth") +
-          " \"$R/xauth\"; test ! -e \"$R/tmp\"",
-      "exec /usr/sbin/chroot \"$R\" env XAUTHORITY=/xauth LSAN_OPTIONS=suppressions=/lsan.supp "
-      "/fundLupe");
+  LaunchIn("R=" + ShQuote(root) +
+               "; mkdir -p \"$R\"; mount -t tmpfs tmpfs \"$R\"; "
+               "for d in usr etc var dev proc sys run; do mkdir \"$R/$d\"; "
+               "mount --rbind \"/$d\" \"$R/$d\"; done; "
+               "for l in bin sbin lib lib32 lib64 libx32; do "
+               "if [ -L \"/$l\" ]; then ln -s \"$(readlink \"/$l\")\" \"$R/$l\"; "
+               "elif [ -d \"/$l\" ]; then mkdir \"$R/$l\"; mount --rbind \"/$l\" \"$R/$l\"; fi; "
+               "done; cp \"$FUNDLUPE\" \"$R/fundLupe\"; cp " +
+               ShQuote(root_ / "lsan.supp") + " \"$R/lsan.supp\"; cp " + ShQuote(root_ / "xauth") +
+               " \"$R/xauth\"; test ! -e \"$R/tmp\"",
+           "run_in \"$R\" env XAUTHORITY=/xauth LSAN_OPTIONS=suppressions=/lsan.supp /fundLupe");
   ExpectMessageAndExitZero();
 }
 
@@ -532,3 +554,9 @@ TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 }  // namespace
+
+int main(int argc, char** argv) {
+  testing_support::OwnSession session;
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

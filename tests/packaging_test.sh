@@ -121,7 +121,7 @@ git -C "$first" init -q && git -C "$first" add -A && git -C "$first" commit -q -
 check "scripts/package builds the source and binary packages" "$first/scripts/package"
 out=$first/build-package
 check "it leaves the source package, the packages, .buildinfo and .changes" test \
-  "$(cd "$out" && ls | tr '\n' ' ')" = "fundlupe-dbgsym_1.0-1_amd64.deb \
+  "$(cd "$out" && LC_ALL=C ls | tr '\n' ' ')" = "fundlupe-dbgsym_1.0-1_amd64.deb \
 fundlupe_1.0-1.debian.tar.xz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.buildinfo \
 fundlupe_1.0-1_amd64.changes fundlupe_1.0-1_amd64.deb fundlupe_1.0.orig.tar.gz "
 deb=$out/fundlupe_1.0-1_amd64.deb
@@ -208,7 +208,7 @@ git -C "$second" checkout -q README.md
 rm "$second/new-file"
 check "a new run starts clean: the source package alone leaves no binary package behind" bash -c "
   '$second/scripts/package' --source-only >/dev/null &&
-  test \"\$(ls '$second/build-package' | tr '\n' ' ')\" = \
+  test \"\$(LC_ALL=C ls '$second/build-package' | tr '\n' ' ')\" = \
     'fundlupe_1.0-1.debian.tar.xz fundlupe_1.0-1.dsc fundlupe_1.0-1_source.buildinfo fundlupe_1.0-1_source.changes fundlupe_1.0.orig.tar.gz '"
 
 echo "$failures failed"

@@ -23,7 +23,9 @@
 #include "components/application.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
+#include "own_session.h"
 #include "test_support.h"
+#include "x_window.h"
 
 using components::Application;
 using testing_support::FindDescendant;
@@ -52,6 +54,12 @@ class Window : public testing::Test {
 
   void SetUp() override {
     if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
+    // The design's figures hold for GTK's own theme and font; a desktop session's settings
+    // manager on this display would publish its own (the test command gives them a display
+    // without one).
+    if (SelectionHasOwner("_XSETTINGS_S0")) {
+      GTEST_SKIP() << "a settings manager publishes a desktop's theme and font on this display";
+    }
     form_ = Application::Instance().CreateForm<TFormfundLupe>();
     form_->Show();
     Pump();
@@ -1027,21 +1035,18 @@ TEST_F(Children, GetOnlyTheProgramsStandardStreams) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The directory chooser and GTK's recent files want a home that exists. A death test's child
-  // runs main again; it keeps its parent's home, since it ends without cleaning up.
+  // A session of the tests' own, whose home the directory chooser and GTK's recent files want.
+  // A death test's child runs main again; it keeps its parent's session, since it ends without
+  // cleaning up.
   const bool death_test_child = std::any_of(argv, argv + argc, [](const char* argument) {
     return std::string_view(argument).starts_with("--gtest_internal_run_death_test");
   });
-  std::optional<TempDir> home;
+  std::optional<testing_support::OwnSession> session;
   if (death_test_child) {
     g_home = std::getenv("HOME");
   } else {
-    home.emplace();
-    g_home = *home / "benutzer/";
-    mkdir(g_home.c_str(), 0755);
-    mkdir((g_home + ".local").c_str(), 0755);
-    mkdir((g_home + ".local/share").c_str(), 0755);
-    setenv("HOME", g_home.c_str(), 1);
+    session.emplace();
+    g_home = session->home();
   }
   // Load the accessibility implementation, as a desktop with a screen reader does.
   setenv("GTK_MODULES", "gail", 1);

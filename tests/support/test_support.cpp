@@ -113,6 +113,8 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
     execvp(args[0], args.data());
     _exit(127);
   }
+  // In the parent too: the destructor's kill(-pid) may come before the child has run at all.
+  if (pid_ > 0) setpgid(pid_, pid_);
 }
 
 BackgroundProgram::~BackgroundProgram() {

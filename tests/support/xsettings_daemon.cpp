@@ -13,6 +13,7 @@ std::string XSettingsDaemon::UnavailableReason() {
 void XSettingsDaemon::Publish(const Desktop& desktop) {
   std::string settings = "Xft/DPI " + std::to_string(desktop.dpi * 1024) + "\n";
   if (!desktop.theme.empty()) settings += "Net/ThemeName \"" + desktop.theme + "\"\n";
+  if (!desktop.font.empty()) settings += "Gtk/FontName \"" + desktop.font + "\"\n";
   const std::string file = dir_ / "xsettingsd.conf";
   WriteFile(file, settings);
   if (daemon_) {

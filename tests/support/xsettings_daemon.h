@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A desktop's settings as a desktop session publishes them to GTK programs: the theme and the
-// font resolution through XSETTINGS, by xsettingsd on the test's display.
+// font resolution and the default font through XSETTINGS, by xsettingsd on the test's display.
 #pragma once
 
 #include <optional>
@@ -13,6 +13,7 @@ namespace testing_support {
 struct Desktop {
   std::string theme;  // empty: none published, GTK's default theme
   int dpi;
+  std::string font{};  // GTK's default font, as "Family Size"; empty: none published
 };
 
 class XSettingsDaemon {

@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "own_session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+extern char** environ;
+
+namespace testing_support {
+namespace {
+
+// Whatever a desktop session sets that changes how GTK, Pango, fontconfig, GIO or the locale
+// behave.
+constexpr std::string_view kSessionPrefixes[] = {
+    "GTK",        "GDK",   "GIO_",   "GSETTINGS",       "PANGO",           "FONTCONFIG",    "FC_",
+    "XDG_",       "DBUS_", "AT_SPI", "NO_AT_BRIDGE",    "GNOME_",          "ACCESSIBILITY", "QT_",
+    "XMODIFIERS", "LC_",   "LANG",   "SESSION_MANAGER", "DESKTOP_SESSION", "XCURSOR"};
+
+// The system's configuration with one change made first: "Sans" and "sans-serif", GTK's default
+// font, are DejaVu Sans, the face of a bare Debian system, whatever the machine prefers (a
+// desktop's Noto Sans, say). Other families, Arial among them, resolve as the system says.
+constexpr char kFontConfiguration[] = R"(<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <match target="pattern">
+    <test qual="first" name="family"><string>Sans</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <match target="pattern">
+    <test qual="first" name="family"><string>sans-serif</string></test>
+    <edit name="family" mode="prepend" binding="strong"><string>DejaVu Sans</string></edit>
+  </match>
+  <include ignore_missing="no">/etc/fonts/fonts.conf</include>
+</fontconfig>
+)";
+
+void UnsetSessionVariables() {
+  std::vector<std::string> names;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    const std::string_view name = variable.substr(0, variable.find('='));
+    for (std::string_view prefix : kSessionPrefixes) {
+      if (name.starts_with(prefix)) names.emplace_back(name);
+    }
+  }
+  for (const std::string& name : names) unsetenv(name.c_str());
+}
+
+}  // namespace
+
+OwnSession::OwnSession() : home_(dir_ / "benutzer/") {
+  UnsetSessionVariables();
+  for (const char* sub : {"benutzer", "benutzer/.local", "benutzer/.local/share", "run"}) {
+    mkdir((dir_ / sub).c_str(), 0700);
+  }
+  WriteFile(dir_ / "fonts.conf", kFontConfiguration);
+  setenv("HOME", home_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
+  setenv("LANG", "C.UTF-8", 1);
+  setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
+  // Without a bus of our own, GIO would start one on the display, or find the caller's.
+  if (Installed("dbus-daemon")) {
+    const std::string socket = dir_ / "run/bus";
+    bus_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
+                                          "--address=unix:path=" + socket});
+    if (WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 5000)) {
+      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
+    }
+  }
+}
+
+}  // namespace testing_support
