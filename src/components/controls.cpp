@@ -256,12 +256,18 @@ void Memo::SetColor(Color background) {
 
 // --- Panel -----------------------------------------------------------------------------------
 
-Panel::Panel() : Control(gtk_event_box_new()), fixed_(gtk_fixed_new()) {
-  gtk_container_add(GTK_CONTAINER(Handle()), fixed_);
-  g_signal_connect(fixed_, "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+Panel::Panel()
+    : Control(gtk_event_box_new()), fixed_(GTK_WIDGET(g_object_ref_sink(gtk_fixed_new()))) {
+  gtk_container_add(GTK_CONTAINER(Handle()), fixed_.get());
+  g_signal_connect(fixed_.get(), "realize", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                      static_cast<Panel*>(self)->ApplyTabOrder();
                    }),
                    this);
+}
+
+Panel::~Panel() {
+  // The inner area may outlive the panel inside a window that is realized only later.
+  g_signal_handlers_disconnect_by_data(fixed_.get(), this);
 }
 
 void Panel::SetColor(Color background) {
@@ -313,14 +319,14 @@ void Panel::ApplyStyle(double scale) {
 
 void Panel::ApplyScale(double scale) {
   for (const Placed& placed : placed_) {
-    PlaceIn(fixed_, placed.control->Handle(), Scaled(placed.bounds, scale));
+    PlaceIn(fixed_.get(), placed.control->Handle(), Scaled(placed.bounds, scale));
   }
   if (!font_family_.empty()) ApplyStyle(scale);
 }
 
 void Panel::Place(Control& control, Bounds bounds, int tab_order) {
   placed_.push_back({&control, bounds});
-  PlaceIn(fixed_, control.Handle(), Scaled(bounds, DesktopScale()));
+  PlaceIn(fixed_.get(), control.Handle(), Scaled(bounds, DesktopScale()));
   if (color_) control.SetBackdrop(*color_);
   if (!gtk_widget_get_can_focus(control.Handle()) && !GTK_IS_CONTAINER(control.Handle())) return;
   const auto position = std::upper_bound(
@@ -328,7 +334,7 @@ void Panel::Place(Control& control, Bounds bounds, int tab_order) {
       [](int order, const std::pair<int, GtkWidget*>& entry) { return order < entry.first; });
   tab_chain_.insert(position, {tab_order, control.Handle()});
   // Nothing can take the focus before the panel is realized: the chain is set once then.
-  if (gtk_widget_get_realized(fixed_)) ApplyTabOrder();
+  if (gtk_widget_get_realized(fixed_.get())) ApplyTabOrder();
 }
 
 void Panel::ApplyTabOrder() {
@@ -336,7 +342,7 @@ void Panel::ApplyTabOrder() {
   for (auto it = tab_chain_.rbegin(); it != tab_chain_.rend(); ++it) {
     chain = g_list_prepend(chain, it->second);
   }
-  gtk_container_set_focus_chain(GTK_CONTAINER(fixed_), chain);
+  gtk_container_set_focus_chain(GTK_CONTAINER(fixed_.get()), chain);
   g_list_free(chain);
 }
 

@@ -122,6 +122,7 @@ class Memo : public Control {
 class Panel : public Control {
  public:
   Panel();
+  ~Panel() override;
   void SetColor(Color background);
   // Font for the panel and everything in it; pixel_height is the height of the characters
   // without the line's extra leading.
@@ -141,7 +142,7 @@ class Panel : public Control {
     Bounds bounds;
   };
 
-  GtkWidget* fixed_;
+  GObjectRef<GtkWidget> fixed_;
   std::optional<Color> color_;
   std::string font_family_;
   int font_height_ = 0;
