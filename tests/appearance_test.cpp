@@ -62,4 +62,32 @@ TEST(Contrast, TextAndHighlightReadOnTheBackground) {
   EXPECT_EQ(components::HighlightOn({192, 220, 192}), (Color{224, 238, 224}));
 }
 
+// Saturated colours and the greys around the turning point: the text colour is always the one
+// with the higher WCAG contrast, which weighs green ten times as much as blue.
+TEST(Contrast, SaturatedAndMiddleGreyBackgrounds) {
+  EXPECT_NEAR(components::RelativeLuminance({255, 0, 0}), 0.2126, 1e-9);
+  EXPECT_NEAR(components::RelativeLuminance({0, 255, 0}), 0.7152, 1e-9);
+  EXPECT_NEAR(components::RelativeLuminance({0, 0, 255}), 0.0722, 1e-9);
+  struct Case {
+    Color background;
+    Color text;
+  };
+  constexpr Color black{0, 0, 0};
+  constexpr Color white{255, 255, 255};
+  const std::vector<Case> cases = {
+      {{255, 0, 0}, black},     {{0, 255, 0}, black},     {{0, 0, 255}, white},
+      {{255, 255, 0}, black},   {{255, 0, 255}, black},   {{0, 255, 255}, black},
+      {{116, 116, 116}, white}, {{117, 117, 117}, white}, {{118, 118, 118}, black},
+      {{119, 119, 119}, black}, {{0, 0, 160}, white},     {{0, 128, 0}, white},
+  };
+  for (const Case& c : cases) {
+    const Color chosen = components::TextColorOn(c.background);
+    const Color other = chosen == black ? white : black;
+    EXPECT_EQ(chosen, c.text) << +c.background.red << "," << +c.background.green << ","
+                              << +c.background.blue;
+    EXPECT_GE(components::ContrastRatio(chosen, c.background),
+              components::ContrastRatio(other, c.background));
+  }
+}
+
 }  // namespace

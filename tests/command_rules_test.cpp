@@ -238,4 +238,13 @@ TEST(HomeDirectory, FollowsHomeThenTheTemporaryDirectory) {
   }
 }
 
+// The home buttons put the home and its Dokumente folder into the path, each ending in a slash,
+// as their captions show them; a home with a blank is one quoted word.
+TEST(HomeDirectory, TheHomeButtonsPathsEndInASlash) {
+  setenv("HOME", "/home/max muster", 1);  // read once, on first use
+  ASSERT_EQ(HomeDirectory(), "/home/max muster/");
+  EXPECT_EQ(HomeSearchPath(), "'/home/max muster/'");
+  EXPECT_EQ(HomeDocumentsSearchPath(), "'/home/max muster/Dokumente/'");
+}
+
 }  // namespace

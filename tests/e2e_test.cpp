@@ -87,6 +87,56 @@ TEST_F(FundLupe, QuittingLeavesTheTerminalOpen) {
   EXPECT_EQ(XtermWindows().size(), 1u);
 }
 
+// Started by a parent that left signals ignored or blocked (nohup, a shell's background job):
+// chmod and the search the terminal runs get every signal at its default, none blocked, so
+// that Ctrl+C in the terminal stops the search.
+TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
+  const std::string note_signals = "/bin/grep ^Sig /proc/$$/status > ";
+  WriteFile(root_ / "bin/chmod",
+            "#!/bin/sh\n" + note_signals + ShQuote(root_ / "chmod-signals") +
+                "\nexec /bin/chmod \"$@\"\n",
+            0755);
+  // A search that runs until it is stopped.
+  WriteFile(root_ / "bin/grep",
+            "#!/bin/sh\n" + note_signals + ShQuote(root_ / "grep-signals") + "\necho $$ > " +
+                ShQuote(root_ / "grep-pid") + "\nexec sleep 60\n",
+            0755);
+  Launch([] {
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) signal(signal_number, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signal_number : {SIGINT, SIGTERM, SIGCHLD, SIGUSR1})
+      sigaddset(&blocked, signal_number);
+    sigprocmask(SIG_BLOCK, &blocked, nullptr);
+  });
+  AttachToWindow();
+  TypeSearchText("Haus");
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  ASSERT_TRUE(WaitFor([&] { return !ReadFile(root_ / "grep-pid").empty(); }, 10000));
+  const pid_t search = std::stoi(ReadFile(root_ / "grep-pid"));
+  for (const char* noted : {"chmod-signals", "grep-signals"}) {
+    const std::string status = ReadFile(root_ / noted);
+    const auto mask = [&](const std::string& field) {
+      const auto at = status.find(field + ":\t");
+      return at == std::string::npos
+                 ? ~0ULL
+                 : std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+    };
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) {
+      EXPECT_EQ(mask("SigIgn") & (1ULL << (signal_number - 1)), 0u)
+          << noted << ": " << strsignal(signal_number) << " ignored";
+    }
+    EXPECT_EQ(mask("SigBlk"), 0u) << noted << ": signals blocked\n" << status;
+  }
+
+  const std::string terminal = std::to_string(XtermWindows().front());
+  Xdotool("windowfocus --sync " + terminal);
+  Xdotool("key --clearmodifiers ctrl+c");
+  EXPECT_TRUE(WaitFor([&] { return kill(search, 0) != 0; }, 5000)) << "Ctrl+C did not stop it";
+  kill(search, SIGKILL);
+}
+
 TEST_F(FundLupe, HomeWithABlankIsSearchedAsOnePath) {
   MakeHome(root_ / "Max Muster/");
   Start();
@@ -447,6 +497,25 @@ TEST_F(Refusal, ScriptReplacedByAnotherUserAfterStartUp) {
   ClickStart();
   ExpectMessageAndExitZero();
   EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), "#!/bin/bash\necho fremd\n");
+  std::remove("/tmp/fundLupe.sh");
+}
+
+// Whatever has taken the script's place after start-up is examined again at the next search: a
+// link to one of the user's files is refused with the message, and the file keeps what it had.
+TEST_F(Refusal, ScriptReplacedByALinkAfterStartUp) {
+  Start();
+  ASSERT_TRUE(WaitFor([] { return ReadFile("/tmp/fundLupe.sh") == "#!/bin/bash\n"; }, 5000));
+  const std::string precious = root_ / "precious";
+  WriteFile(precious, "the user's own data\n", 0640);
+  std::remove("/tmp/fundLupe.sh");
+  ASSERT_EQ(symlink(precious.c_str(), "/tmp/fundLupe.sh"), 0);
+  TypeSearchText("Haus");
+  ClickStart();
+  ExpectMessageAndExitZero();
+  EXPECT_EQ(ReadFile(precious), "the user's own data\n");
+  struct stat link {};
+  EXPECT_EQ(lstat("/tmp/fundLupe.sh", &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
   std::remove("/tmp/fundLupe.sh");
 }
 

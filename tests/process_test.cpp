@@ -3,14 +3,22 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "components/errors.h"
 #include "test_support.h"
 
 using components::PlatformError;
 using components::Process;
+using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WaitFor;
 using testing_support::WriteFile;
@@ -42,6 +50,33 @@ TEST(ProcessLookup, FirstPathDirectoryWithAnExecutableOfThatNameWins) {
   EXPECT_EQ(Process::FindExecutable("missing", path.c_str()), "");
   EXPECT_EQ(Process::FindExecutable("./rel/tool", path.c_str()), "./rel/tool");
   EXPECT_EQ(Process::FindExecutable("sh", nullptr), "/bin/sh");  // the system's default PATH
+}
+
+// An empty entry of PATH (leading, trailing or doubled colon) is the working directory, as in
+// the shell; it keeps its place in the order.
+TEST(ProcessLookup, EmptyPathEntryIsTheWorkingDirectory) {
+  TempDir dir;
+  mkdir((dir / "work").c_str(), 0755);
+  mkdir((dir / "bin").c_str(), 0755);
+  WriteFile(dir / "work/tool", "#!/bin/sh\n", 0755);
+  WriteFile(dir / "bin/tool", "#!/bin/sh\n", 0755);
+  const int saved = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(chdir((dir / "work").c_str()), 0);
+  const std::string none = dir / "none";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {":" + none, "./tool"},
+      {none + ":", "./tool"},
+      {none + "::" + dir / "bin", "./tool"},
+      {dir / "bin" + "::" + none, dir / "bin/tool"},
+      {"", "./tool"},
+      {none, ""},
+  };
+  for (const auto& [path, found] : cases) {
+    EXPECT_EQ(Process::FindExecutable("tool", path.c_str()), found) << "PATH=" << path;
+  }
+  EXPECT_EQ(fchdir(saved), 0);
+  close(saved);
 }
 
 TEST(Process, UnknownProgramIsReportedByName) {
@@ -94,6 +129,42 @@ TEST(Process, TerminateEndsAChildThatIgnoresTheTerminateSignal) {
   }
 }
 
+// Signals that our own parent left ignored (nohup's SIGHUP, a shell's SIGINT and SIGQUIT for a
+// job in the background, SIGPIPE) or blocked are back to their defaults and unblocked in the
+// child: Ctrl+C in the terminal must stop the search.
+TEST(Process, ChildGetsEverySignalAtItsDefaultAndNoneBlocked) {
+  TempDir dir;
+  WriteFile(dir / "report", "#!/bin/sh\nexec grep ^Sig /proc/self/status > \"$0.out\"\n", 0755);
+  const std::vector<int> ignored = {SIGINT, SIGQUIT, SIGHUP, SIGPIPE};
+  std::vector<struct sigaction> before(ignored.size());
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &ignore, &before[i]);
+  sigset_t blocked;
+  sigset_t mask_before;
+  sigemptyset(&blocked);
+  for (int signal_number : {SIGINT, SIGTERM, SIGUSR1, SIGCHLD}) sigaddset(&blocked, signal_number);
+  sigprocmask(SIG_BLOCK, &blocked, &mask_before);
+
+  Process process;
+  process.SetCommandLine(dir / "report");
+  process.Execute();
+  process.WaitOnExit();
+
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &before[i], nullptr);
+  const std::string status = ReadFile(dir / "report.out");
+  const auto mask = [&](const std::string& field) {
+    const auto at = status.find(field + ":\t");
+    return at == std::string::npos ? ~0ULL
+                                   : std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+  };
+  for (int signal_number : ignored) {
+    EXPECT_EQ(mask("SigIgn") & (1ULL << (signal_number - 1)), 0u) << strsignal(signal_number);
+  }
+  EXPECT_EQ(mask("SigBlk"), 0u) << status;
+}
+
 TEST(Process, ChildGetsOnlyTheStandardStreams) {
   const int leaked = open("/dev/null", O_RDONLY);  // no close-on-exec
   ASSERT_GE(leaked, 3);
@@ -112,6 +183,14 @@ TEST(Process, ChildGetsOnlyTheStandardStreams) {
   process.Terminate();
   close(leaked);
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+}
+
+// A program the tests run in the background ends with its object, also when the object goes
+// right after starting it, before the program has run at all.
+TEST(BackgroundProgram, EndsWithItsObjectAtOnce) {
+  const auto began = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) testing_support::BackgroundProgram program({"sleep", "5"});
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(4));
 }
 
 }  // namespace

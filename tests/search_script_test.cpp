@@ -3,13 +3,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <utility>
@@ -105,27 +113,101 @@ TEST(SearchScript, AReaderOfTheOldScriptKeepsReadingItUnchanged) {
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
 
-// Something put at the path between the check and the replacement is neither followed nor
-// replaced: the write counts as refused, and no new file is left beside it.
-TEST(SearchScript, WhatTakesThePathDuringAWriteIsLeftAloneAndRefused) {
-  const std::vector<std::pair<const char*, bool>> cases = {{"after a start-up", true},
-                                                           {"without a script", false}};
-  for (const auto& [what, with_script] : cases) {
+// Things that may sit at the script path; `precious` is a file of the user's beside it.
+struct Planted {
+  const char* what;
+  std::function<int(const std::string& path, const std::string& precious)> plant;
+};
+
+const std::vector<Planted>& ThingsAtThePath() {
+  static const std::vector<Planted> things = {
+      {"symbolic link to the user's file",
+       [](const std::string& path, const std::string& precious) {
+         return symlink(precious.c_str(), path.c_str());
+       }},
+      {"dangling symbolic link",
+       [](const std::string& path, const std::string& precious) {
+         return symlink((precious + "-created").c_str(), path.c_str());
+       }},
+      {"second name of the user's file",
+       [](const std::string& path, const std::string& precious) {
+         return link(precious.c_str(), path.c_str());
+       }},
+      {"directory",
+       [](const std::string& path, const std::string&) { return mkdir(path.c_str(), 0700); }},
+      {"fifo",
+       [](const std::string& path, const std::string&) { return mkfifo(path.c_str(), 0600); }},
+  };
+  return things;
+}
+
+std::string FileOpenErrorOf(const std::function<void()>& act) {
+  try {
+    act();
+  } catch (const FileOpenError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+// The first check, when writing begins: what is not plainly our own file is refused there,
+// before anything is created beside it, and never followed or opened.
+TEST(TextFile, WhatIsNotPlainlyOursIsRefusedWhenWritingBegins) {
+  for (const Planted& thing : ThingsAtThePath()) {
     TempDir dir;
     const std::string path = dir / "fundLupe.sh";
-    WriteFile(dir / "precious", "keep me\n", 0600);
+    WriteFile(dir / "precious", "keep me\n", 0640);
+    ASSERT_EQ(thing.plant(path, dir / "precious"), 0) << thing.what;
+    const std::vector<std::string> names = NamesIn(dir.path());
     TextFile script(path);
-    if (with_script) WriteStartupScript(script);
-    script.Rewrite();
-    script.WriteLine("#!/bin/bash");
-    std::remove(path.c_str());
-    ASSERT_EQ(symlink((dir / "precious").c_str(), path.c_str()), 0);
-    EXPECT_THROW(script.Close(), FileOpenError) << what;
-    struct stat planted {};
-    ASSERT_EQ(lstat(path.c_str(), &planted), 0);
-    EXPECT_TRUE(S_ISLNK(planted.st_mode)) << what;
-    EXPECT_EQ(ReadFile(dir / "precious"), "keep me\n") << what;
-    EXPECT_EQ(NamesIn(dir.path()), (std::vector<std::string>{"fundLupe.sh", "precious"})) << what;
+    const std::string reason = std::string(thing.what).starts_with("second name")
+                                   ? "has more than one name"
+                                   : "is not a regular file";
+    EXPECT_EQ(FileOpenErrorOf([&] { script.Rewrite(); }), path + ": " + reason) << thing.what;
+    EXPECT_FALSE(script.IsOpen()) << thing.what;
+    EXPECT_EQ(NamesIn(dir.path()), names) << thing.what << ": something was created";
+    EXPECT_EQ(ReadFile(dir / "precious"), "keep me\n") << thing.what;
+    EXPECT_EQ(ModeOf(dir / "precious"), 0640u) << thing.what;
+  }
+}
+
+// The second check, before the new file takes the path: whatever took the path meanwhile is
+// neither followed nor replaced, the write counts as refused, and no new file is left beside
+// it. With a script there, only that very file may be replaced; without one, nothing at all.
+TEST(TextFile, WhatTakesThePathDuringAWriteIsLeftAloneAndRefused) {
+  std::vector<Planted> things = ThingsAtThePath();
+  things.push_back({"another file of the user's", [](const std::string& path, const std::string&) {
+                      WriteFile(path, "#!/bin/bash\necho anderes\n", 0700);
+                      return 0;
+                    }});
+  for (const bool with_script : {true, false}) {
+    for (const Planted& thing : things) {
+      const std::string what = std::string(thing.what) + (with_script ? ", after a start-up" : "");
+      TempDir dir;
+      const std::string path = dir / "fundLupe.sh";
+      WriteFile(dir / "precious", "keep me\n", 0600);
+      TextFile script(path);
+      if (with_script) WriteStartupScript(script);
+      script.Rewrite();
+      script.WriteLine("#!/bin/bash");
+      // Held open, the old script keeps its inode, so that nothing new can get its number.
+      const int old_script = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      std::remove(path.c_str());
+      ASSERT_EQ(thing.plant(path, dir / "precious"), 0) << what;
+      struct stat planted {};
+      ASSERT_EQ(lstat(path.c_str(), &planted), 0) << what;
+      const std::vector<std::string> names = {"fundLupe.sh", "precious"};
+      EXPECT_EQ(FileOpenErrorOf([&] { script.Close(); }),
+                path + ": was taken by something else meanwhile")
+          << what;
+      struct stat still {};
+      ASSERT_EQ(lstat(path.c_str(), &still), 0) << what;
+      EXPECT_EQ(still.st_ino, planted.st_ino) << what;
+      EXPECT_EQ(still.st_mode, planted.st_mode) << what;
+      EXPECT_EQ(ReadFile(dir / "precious"), "keep me\n") << what;
+      EXPECT_EQ(NamesIn(dir.path()), names) << what << ": the new file was left";
+      if (old_script >= 0) close(old_script);
+    }
   }
 }
 
@@ -348,6 +430,111 @@ TEST(SearchScript, AFailedWriteKeepsTheLastScriptAndLeavesNoNewFile) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_EQ(ReadFile(path), good);
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
+}
+
+// Runs `act` in a child process whose renameat2 with RENAME_NOREPLACE fails with EINVAL, as on
+// file systems that do not know the flag (some network and FUSE file systems), and returns
+// what `act` reports, or why the filter could not be had.
+std::string ReportWithoutNoReplaceRenames(const std::function<std::string()>& act) {
+#if defined(__x86_64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_AARCH64;
+#elif defined(__i386__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_I386;
+#elif defined(__powerpc64__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_PPC64LE;
+#elif defined(__s390x__)
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_S390X;
+#elif defined(__riscv) && __riscv_xlen == 64
+  constexpr std::uint32_t kArchitecture = AUDIT_ARCH_RISCV64;
+#else
+  constexpr std::uint32_t kArchitecture = 0;
+#endif
+  if (kArchitecture == 0) return "skip: no seccomp filter for this architecture";
+  // The flags are the fifth argument; their low word comes first on a little-endian machine.
+  constexpr std::uint32_t kFlagsWord =
+      offsetof(seccomp_data, args[4]) + (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArchitecture, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_renameat2, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kFlagsWord),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, RENAME_NOREPLACE, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(report[0]);
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    std::string text;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      text = "skip: seccomp filters are refused here";
+    } else if (renameat2(AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b",
+                         RENAME_NOREPLACE) == 0 ||
+               errno != EINVAL) {
+      text = "the filter does not take";
+    } else {
+      text = act();
+    }
+    [[maybe_unused]] auto n = write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+// Where the file system cannot rename without replacing, the new file gets the path through a
+// second name, and its own hidden name goes: after every write the script has exactly one
+// name, nothing is left beside it, and the next write (which then replaces a script) works.
+TEST(TextFile, WithoutRenamesThatCannotReplaceEachWriteLeavesOneName) {
+  TempDir dir;
+  const std::string path = dir / "fundLupe.sh";
+  const std::string report = ReportWithoutNoReplaceRenames([&] {
+    std::string text;
+    TextFile script(path);
+    const auto write = [&](const std::string& what, const std::function<void()>& act) {
+      try {
+        act();
+      } catch (const std::exception& error) {
+        text += what + ": " + error.what() + "\n";
+        return;
+      }
+      struct stat info {};
+      lstat(path.c_str(), &info);
+      text += what + ": " + std::to_string(info.st_nlink) + " name(s), beside it:";
+      for (const std::string& name : NamesIn(dir.path())) {
+        if (name != "fundLupe.sh") text += " " + name;
+      }
+      text += "\n";
+    };
+    write("start-up, no script yet", [&] { WriteStartupScript(script); });
+    write("search, over the script", [&] { WriteSearchScript(script, "grep x /"); });
+    std::remove(path.c_str());
+    write("search, the script removed", [&] { WriteSearchScript(script, "grep y /"); });
+    write("start-up again", [&] { WriteStartupScript(script); });
+    return text;
+  });
+  if (report.starts_with("skip: ")) GTEST_SKIP() << report.substr(6);
+  EXPECT_EQ(report,
+            "start-up, no script yet: 1 name(s), beside it:\n"
+            "search, over the script: 1 name(s), beside it:\n"
+            "search, the script removed: 1 name(s), beside it:\n"
+            "start-up again: 1 name(s), beside it:\n");
+  EXPECT_EQ(ReadFile(path), "#!/bin/bash\n");
 }
 
 TEST(TextFile, ClosingWhatIsNotOpenReadsInvalidFileHandle) {

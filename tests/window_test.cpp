@@ -671,6 +671,26 @@ TEST_F(Window, ErrorInAHandlerIsShownAndOkCarriesOn) {
   EXPECT_EQ(Status(), "Ende / Abbruch angefordert.");
 }
 
+// A panel that goes before the window holding its widget is shown: showing the window must not
+// call back into the panel. (The sanitizer build stops at such a use of freed memory.)
+TEST(Panel, GoneBeforeItsWindowIsShownIsNotCalledBack) {
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
+  int argc = 0;
+  char** argv = nullptr;
+  ASSERT_TRUE(Application::Instance().Initialize(argc, argv));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  {
+    auto panel = std::make_unique<components::Panel>();
+    components::Button button;
+    panel->Place(button, {8, 8, 80, 25}, 1);
+    gtk_container_add(GTK_CONTAINER(window), panel->Handle());
+  }
+  gtk_widget_show_all(window);
+  Pump(50);
+  EXPECT_TRUE(gtk_widget_get_realized(window));
+  gtk_widget_destroy(window);
+}
+
 TEST(ErrorDisplay, TextAddsAFullStopOnlyWhereMissing) {
   EXPECT_EQ(Application::ErrorDisplayText("Disk Full"),
             "Disk Full.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the "
