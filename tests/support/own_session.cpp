@@ -62,6 +62,10 @@ OwnSession::OwnSession() : home_(dir_ / "benutzer/") {
   setenv("XDG_RUNTIME_DIR", (dir_ / "run").c_str(), 1);
   setenv("LANG", "C.UTF-8", 1);
   setenv("FONTCONFIG_FILE", (dir_ / "fonts.conf").c_str(), 1);
+  // As GLib's own test harness does: local files only (no gvfs daemons, which would mount into
+  // the runtime directory), and settings kept in memory.
+  setenv("GIO_USE_VFS", "local", 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
   // Without a bus of our own, GIO would start one on the display, or find the caller's.
   if (Installed("dbus-daemon")) {
     const std::string socket = dir_ / "run/bus";
