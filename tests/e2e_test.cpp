@@ -625,7 +625,8 @@ TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  testing_support::OwnSession session;
+  std::optional<testing_support::OwnSession> session;
+  if (!testing_support::OnlyListsTests(argc, argv)) session.emplace();
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

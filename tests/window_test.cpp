@@ -1062,8 +1062,9 @@ int main(int argc, char** argv) {
     return std::string_view(argument).starts_with("--gtest_internal_run_death_test");
   });
   std::optional<testing_support::OwnSession> session;
-  if (death_test_child) {
-    g_home = std::getenv("HOME");
+  if (death_test_child || testing_support::OnlyListsTests(argc, argv)) {
+    const char* home = std::getenv("HOME");
+    g_home = home != nullptr ? home : "";
   } else {
     session.emplace();
     g_home = session->home();

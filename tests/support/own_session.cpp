@@ -77,4 +77,11 @@ OwnSession::OwnSession() : home_(dir_ / "benutzer/") {
   }
 }
 
+bool OnlyListsTests(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--gtest_list_tests") return true;
+  }
+  return false;
+}
+
 }  // namespace testing_support
