@@ -39,6 +39,15 @@ GtkWidget* Child(components::Control& control) {
   return gtk_bin_get_child(GTK_BIN(control.Handle()));
 }
 
+// The label that shows the status text.
+GtkWidget* StatusLine(TFormfundLupe& f) {
+  GList* children = gtk_container_get_children(
+      GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()))));
+  GtkWidget* line = GTK_WIDGET(children->data);
+  g_list_free(children);
+  return line;
+}
+
 class OnDesktop : public testing::Test {
  protected:
   // A skip here covers only this function on some versions of googletest (1.12 runs the
@@ -243,10 +252,7 @@ void ExpectCaptionsWhole(TFormfundLupe& f) {
   for (components::Label* label : {&f.LabelSuchtext, &f.LabelSuchpfad, &f.LabelBefehlGREP}) {
     ExpectWhole(label->Handle(), Name(label->Handle()));
   }
-  GList* children = gtk_container_get_children(
-      GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()))));
-  ExpectWhole(GTK_WIDGET(children->data), "status line");
-  g_list_free(children);
+  ExpectWhole(StatusLine(f), "status line");
 }
 
 }  // namespace
@@ -325,10 +331,7 @@ TEST_F(OnDesktop, StatusBarGrowsToHoldATallerDefaultFont) {
   Switch({"", 96, "Noto Sans 10"});
   Open();
   TFormfundLupe& f = *form_;
-  GList* children = gtk_container_get_children(
-      GTK_CONTAINER(gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()))));
-  GtkWidget* line = GTK_WIDGET(children->data);
-  g_list_free(children);
+  GtkWidget* line = StatusLine(f);
   PangoFont* font = pango_context_load_font(gtk_widget_get_pango_context(line),
                                             gtk_widget_get_style(line)->font_desc);
   ASSERT_NE(font, nullptr);

@@ -101,8 +101,9 @@ TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
             "#!/bin/sh\n" + note_signals + ShQuote(root_ / "grep-signals") + "\necho $$ > " +
                 ShQuote(root_ / "grep-pid") + "\nexec sleep 60\n",
             0755);
+  static constexpr int kIgnored[] = {SIGINT, SIGQUIT, SIGHUP, SIGPIPE};
   Launch([] {
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) signal(signal_number, SIG_IGN);
+    for (int signal_number : kIgnored) signal(signal_number, SIG_IGN);
     sigset_t blocked;
     sigemptyset(&blocked);
     for (int signal_number : {SIGINT, SIGTERM, SIGCHLD, SIGUSR1})
@@ -117,17 +118,12 @@ TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
   const pid_t search = std::stoi(ReadFile(root_ / "grep-pid"));
   for (const char* noted : {"chmod-signals", "grep-signals"}) {
     const std::string status = ReadFile(root_ / noted);
-    const auto mask = [&](const std::string& field) {
-      const auto at = status.find(field + ":\t");
-      return at == std::string::npos
-                 ? ~0ULL
-                 : std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
-    };
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGPIPE}) {
-      EXPECT_EQ(mask("SigIgn") & (1ULL << (signal_number - 1)), 0u)
+    for (int signal_number : kIgnored) {
+      EXPECT_EQ(testing_support::SignalMask(status, "SigIgn") & (1ULL << (signal_number - 1)), 0u)
           << noted << ": " << strsignal(signal_number) << " ignored";
     }
-    EXPECT_EQ(mask("SigBlk"), 0u) << noted << ": signals blocked\n" << status;
+    EXPECT_EQ(testing_support::SignalMask(status, "SigBlk"), 0u) << noted << ": signals blocked\n"
+                                                                 << status;
   }
 
   const std::string terminal = std::to_string(XtermWindows().front());

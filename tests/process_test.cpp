@@ -19,6 +19,7 @@
 using components::PlatformError;
 using components::Process;
 using testing_support::ReadFile;
+using testing_support::SignalMask;
 using testing_support::TempDir;
 using testing_support::WaitFor;
 using testing_support::WriteFile;
@@ -154,15 +155,11 @@ TEST(Process, ChildGetsEverySignalAtItsDefaultAndNoneBlocked) {
   sigprocmask(SIG_SETMASK, &mask_before, nullptr);
   for (std::size_t i = 0; i < ignored.size(); ++i) sigaction(ignored[i], &before[i], nullptr);
   const std::string status = ReadFile(dir / "report.out");
-  const auto mask = [&](const std::string& field) {
-    const auto at = status.find(field + ":\t");
-    return at == std::string::npos ? ~0ULL
-                                   : std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
-  };
   for (int signal_number : ignored) {
-    EXPECT_EQ(mask("SigIgn") & (1ULL << (signal_number - 1)), 0u) << strsignal(signal_number);
+    EXPECT_EQ(SignalMask(status, "SigIgn") & (1ULL << (signal_number - 1)), 0u)
+        << strsignal(signal_number);
   }
-  EXPECT_EQ(mask("SigBlk"), 0u) << status;
+  EXPECT_EQ(SignalMask(status, "SigBlk"), 0u) << status;
 }
 
 TEST(Process, ChildGetsOnlyTheStandardStreams) {

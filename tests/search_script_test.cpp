@@ -369,12 +369,32 @@ TEST(RefusedScriptPathForAnOrdinaryUser, NothingPlantedByAnotherUserIsWrittenThr
       << "removed despite the sticky bit";
 }
 
-TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
-  TempDir dir;
-  int result_pipe[2];
-  ASSERT_EQ(pipe(result_pipe), 0);
+// Runs `act` in a child process (whose limits and signals it may change for itself) and
+// returns the text it reports.
+std::string ReportFromChild(const std::function<std::string()>& act) {
+  int report[2];
+  if (pipe(report) != 0) return "no pipe";
   const pid_t child = fork();
   if (child == 0) {
+    close(report[0]);
+    const std::string text = act();
+    [[maybe_unused]] auto n = write(report[1], text.data(), text.size());
+    _exit(0);
+  }
+  close(report[1]);
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  close(report[0]);
+  waitpid(child, nullptr, 0);
+  return text;
+}
+
+TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
+  TempDir dir;
+  const std::string report = ReportFromChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit tiny{20, 20};
     setrlimit(RLIMIT_FSIZE, &tiny);
@@ -393,15 +413,9 @@ TEST(SearchScript, AWriteThatCannotCompleteReadsDiskFull) {
     } catch (const std::exception& error) {
       message += std::string(" / then: ") + error.what();
     }
-    [[maybe_unused]] auto n = write(result_pipe[1], message.data(), message.size());
-    _exit(0);
-  }
-  close(result_pipe[1]);
-  char buffer[256] = {};
-  [[maybe_unused]] auto n = read(result_pipe[0], buffer, sizeof buffer - 1);
-  close(result_pipe[0]);
-  waitpid(child, nullptr, 0);
-  EXPECT_STREQ(buffer, "Disk Full");
+    return message;
+  });
+  EXPECT_EQ(report, "Disk Full");
   EXPECT_EQ(ReadFile(dir / "fundLupe.sh"), "#!/bin/bash\n");
   EXPECT_EQ(NamesIn(dir.path()), std::vector<std::string>{"fundLupe.sh"});
 }
@@ -466,35 +480,18 @@ std::string ReportWithoutNoReplaceRenames(const std::function<std::string()>& ac
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EINVAL),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
-  int report[2];
-  if (pipe(report) != 0) return "no pipe";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(report[0]);
+  return ReportFromChild([&]() -> std::string {
     const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
-    std::string text;
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
         prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
-      text = "skip: seccomp filters are refused here";
-    } else if (renameat2(AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b",
-                         RENAME_NOREPLACE) == 0 ||
-               errno != EINVAL) {
-      text = "the filter does not take";
-    } else {
-      text = act();
+      return "skip: seccomp filters are refused here";
     }
-    [[maybe_unused]] auto n = write(report[1], text.data(), text.size());
-    _exit(0);
-  }
-  close(report[1]);
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) {
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(report[0]);
-  waitpid(child, nullptr, 0);
-  return text;
+    if (renameat2(AT_FDCWD, "/nonexistent-a", AT_FDCWD, "/nonexistent-b", RENAME_NOREPLACE) == 0 ||
+        errno != EINVAL) {
+      return "the filter does not take";
+    }
+    return act();
+  });
 }
 
 // Where the file system cannot rename without replacing, the new file gets the path through a

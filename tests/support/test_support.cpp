@@ -154,6 +154,12 @@ std::string CapturedStandardError::Text() const {
   return text;
 }
 
+unsigned long long SignalMask(const std::string& status, const std::string& field) {
+  const auto at = status.find(field + ":\t");
+  if (at == std::string::npos) return ~0ULL;
+  return std::stoull(status.substr(at + field.size() + 2), nullptr, 16);
+}
+
 bool Installed(const std::string& program) {
   return RunShell("command -v " + ShQuote(program) + " >/dev/null").exit_status == 0;
 }

@@ -79,6 +79,10 @@ class CapturedStandardError {
   int capture_;
 };
 
+// A signal mask of a process's /proc/PID/status text ("SigIgn", "SigBlk", …): bit n-1 stands for
+// signal n. All bits are set when the field is missing, so that a check for none fails.
+unsigned long long SignalMask(const std::string& status, const std::string& field);
+
 // Whether a program of that name is found along PATH.
 bool Installed(const std::string& program);
 
