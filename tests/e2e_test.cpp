@@ -91,7 +91,10 @@ TEST_F(FundLupe, QuittingLeavesTheTerminalOpen) {
 // chmod and the search the terminal runs get every signal at its default, none blocked, so
 // that Ctrl+C in the terminal stops the search.
 TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
-  const std::string note_signals = "/bin/grep ^Sig /proc/$$/status > ";
+  // With the shell's builtins alone: a child that read the shell's status could catch the shell
+  // waiting for it with its signals blocked for the moment.
+  const std::string note_signals =
+      "while read -r line; do case $line in Sig*) echo \"$line\";; esac; done < /proc/$$/status > ";
   WriteFile(root_ / "bin/chmod",
             "#!/bin/sh\n" + note_signals + ShQuote(root_ / "chmod-signals") +
                 "\nexec /bin/chmod \"$@\"\n",
