@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "own_processes.h"
 #include "test_support.h"
 #include "x_window.h"
 
@@ -43,8 +44,8 @@ inline std::string Xdotool(const std::string& arguments) {
   return output;
 }
 
-// Visible windows that `xdotool search` finds with the given criteria.
-inline std::vector<unsigned long> VisibleWindows(const std::string& criteria) {
+// Visible windows that `xdotool search` finds with the given criteria, of any program.
+inline std::vector<unsigned long> AnyonesVisibleWindows(const std::string& criteria) {
   std::vector<unsigned long> windows;
   const std::string found = Xdotool("search --onlyvisible " + criteria);
   std::size_t begin = 0;
@@ -54,6 +55,16 @@ inline std::vector<unsigned long> VisibleWindows(const std::string& criteria) {
     windows.push_back(std::stoul(found.substr(begin, end - begin)));
     begin = end + 1;
   }
+  return windows;
+}
+
+// Those of them that belong to a process this test started (fundLupe, its dialogs, the
+// terminals it opened), never a window of the same title that another program left.
+inline std::vector<unsigned long> VisibleWindows(const std::string& criteria) {
+  std::vector<unsigned long> windows = AnyonesVisibleWindows(criteria);
+  std::erase_if(windows, [](unsigned long window) {
+    return !testing_support::StartedByThisProgram(WindowPid(window));
+  });
   return windows;
 }
 
@@ -84,15 +95,15 @@ class FundLupe : public testing::Test {
     path_ = root_ / "bin" + ":/usr/bin:/bin";
   }
 
+  // Whatever the test started ends: fundLupe, the terminals it opened and the searches in them,
+  // found by descent, not by name (xterm starts the search in a session of its own).
   void TearDown() override {
-    for (unsigned long w : XtermWindows()) {
-      const std::string pid = Xdotool("getwindowpid " + std::to_string(w));
-      if (!pid.empty()) kill(std::stoi(pid), SIGKILL);
-    }
     if (pid_ > 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
+      pid_ = 0;
     }
+    testing_support::EndStrayProcesses();
     std::remove("/tmp/fundLupe.sh");
   }
 

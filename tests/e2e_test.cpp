@@ -3,6 +3,7 @@
 // user would: clicks and keys with xdotool, windows looked up on the display.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -621,11 +622,81 @@ TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
   ASSERT_TRUE(Exited(&status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// --- What a test starts ends with it ------------------------------------------------------
+
+// The next test runs this one as a test program of its own: fundLupe with a search open in its
+// terminal, beside the program's own session bus and scratch directories; then it waits to be
+// killed.
+TEST_F(FundLupe, DISABLED_KilledWhileItsSearchIsOpen) {
+  // Its /var/tmp is not the caller's: it says through a pipe that it is ready.
+  const char* ready = std::getenv("FUNDLUPE_TEST_READY_FD");
+  ASSERT_NE(ready, nullptr) << "run by TestProgram.KilledAtItsTimeLimitLeavesNothingBehind";
+  Start();
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  ASSERT_EQ(write(std::atoi(ready), "r", 1), 1);
+  sleep(600);
+}
+
+// What runs below this process, by name.
+std::string Names(const std::vector<pid_t>& pids) {
+  std::string names;
+  for (pid_t pid : pids) names += " " + ReadFile("/proc/" + std::to_string(pid) + "/comm");
+  return names;
+}
+
+// A test program killed as CTest kills one at its time limit (SIGKILL: no tear-down, no
+// destructor runs) leaves no process running, no window on the display and nothing in /var/tmp.
+TEST(TestProgram, KilledAtItsTimeLimitLeavesNothingBehind) {
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
+  const std::vector<std::string> scratch = testing_support::NamesIn("/var/tmp");
+  int ready_pipe[2];
+  ASSERT_EQ(pipe2(ready_pipe, O_CLOEXEC), 0);
+  const pid_t program = fork();
+  if (program == 0) {
+    const int ready = dup(ready_pipe[1]);  // without close-on-exec
+    setenv("FUNDLUPE_TEST_READY_FD", std::to_string(ready).c_str(), 1);
+    execl("/proc/self/exe", "e2e_tests", "--gtest_also_run_disabled_tests",
+          "--gtest_filter=FundLupe.DISABLED_KilledWhileItsSearchIsOpen",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready_pipe[1]);
+  pollfd wait_for_ready{ready_pipe[0], POLLIN, 0};
+  char answer = 0;
+  const bool ready = poll(&wait_for_ready, 1, 30000) == 1 && read(ready_pipe[0], &answer, 1) == 1;
+  close(ready_pipe[0]);
+  const std::vector<pid_t> running = testing_support::StrayProcesses();
+  kill(program, SIGKILL);
+  waitpid(program, nullptr, 0);
+  ASSERT_TRUE(ready) << "the program did not get its search going";
+  // The test program, fundLupe, its bus, the terminal and the shell in it at least.
+  EXPECT_GE(running.size(), 5u) << Names(running);
+
+  EXPECT_TRUE(WaitFor([] { return testing_support::StrayProcesses().empty(); }, 5000))
+      << "still running:" << Names(testing_support::StrayProcesses());
+  EXPECT_TRUE(WaitFor([] { return AnyonesVisibleWindows("--name fundLupe").empty(); }, 5000))
+      << "windows left on the display";
+  const std::vector<std::string> left = testing_support::NamesIn("/var/tmp");
+  EXPECT_EQ(left, scratch) << "left in /var/tmp";
+
+  testing_support::EndStrayProcesses();
+  for (const std::string& name : left) {
+    if (std::find(scratch.begin(), scratch.end(), name) == scratch.end()) {
+      RunShell("rm -rf " + ShQuote("/var/tmp/" + name));
+    }
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::optional<testing_support::OwnSession> session;
-  if (!testing_support::OnlyListsTests(argc, argv)) session.emplace();
+  if (!testing_support::OnlyListsTests(argc, argv)) {
+    testing_support::ContainTestProgram(argc, argv);
+    session.emplace();
+  }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -23,6 +23,7 @@
 #include "components/application.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
+#include "own_processes.h"
 #include "own_session.h"
 #include "test_support.h"
 #include "x_window.h"
@@ -1066,6 +1067,7 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     g_home = home != nullptr ? home : "";
   } else {
+    testing_support::ContainTestProgram(argc, argv);
     session.emplace();
     g_home = session->home();
   }

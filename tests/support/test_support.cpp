@@ -95,6 +95,19 @@ std::string NoDisplayReason() {
   return "no X display: DISPLAY is not set (the test command runs these under xvfb-run)";
 }
 
+namespace {
+
+std::vector<int>& BackgroundProgramRegister() {
+  static std::vector<int> pids;
+  return pids;
+}
+
+}  // namespace
+
+std::vector<int> LivingBackgroundPrograms() {
+  return BackgroundProgramRegister();
+}
+
 BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
                                      const std::string& output, int stop_signal)
     : stop_signal_(stop_signal) {
@@ -114,11 +127,15 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
     _exit(127);
   }
   // In the parent too: the destructor's kill(-pid) may come before the child has run at all.
-  if (pid_ > 0) setpgid(pid_, pid_);
+  if (pid_ > 0) {
+    setpgid(pid_, pid_);
+    BackgroundProgramRegister().push_back(pid_);
+  }
 }
 
 BackgroundProgram::~BackgroundProgram() {
   if (pid_ <= 0) return;
+  std::erase(BackgroundProgramRegister(), pid_);
   kill(-pid_, stop_signal_);
   waitpid(pid_, nullptr, 0);
 }

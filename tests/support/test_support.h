@@ -64,6 +64,9 @@ class BackgroundProgram {
   int stop_signal_;
 };
 
+// The process numbers of the background programs that live now.
+std::vector<int> LivingBackgroundPrograms();
+
 // While the object lives, whatever this process writes to its standard error (GLib's, GTK's and
 // Pango's warnings included) is kept instead of shown.
 class CapturedStandardError {

@@ -74,6 +74,11 @@ std::vector<unsigned long> PropertyOf(unsigned long window, const char* name, At
 
 }  // namespace
 
+int WindowPid(unsigned long window) {
+  const std::vector<unsigned long> pid = PropertyOf(window, "_NET_WM_PID", XA_CARDINAL);
+  return pid.size() == 1 ? static_cast<int>(pid.front()) : 0;
+}
+
 std::vector<unsigned long> WindowIcon(unsigned long window) {
   return PropertyOf(window, "_NET_WM_ICON", XA_CARDINAL);
 }

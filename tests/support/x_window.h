@@ -14,6 +14,9 @@ bool AskWindowToClose(unsigned long window);
 // Empty when the window has none.
 std::vector<unsigned long> WindowIcon(unsigned long window);
 
+// The process that made the window, as its client says (_NET_WM_PID), or 0.
+int WindowPid(unsigned long window);
+
 // The window a dialog belongs to (WM_TRANSIENT_FOR), or 0.
 unsigned long TransientFor(unsigned long window);
 

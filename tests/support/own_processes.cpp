@@ -1,0 +1,253 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "own_processes.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "test_support.h"
+
+namespace testing_support {
+namespace {
+
+// Set for the process that runs the tests inside the namespaces, so that it does not make
+// namespaces again; taken away at once, so that a test program it starts makes its own.
+constexpr char kContainedVariable[] = "FUNDLUPE_TEST_CONTAINED";
+
+std::string& Uncontained() {
+  static std::string reason;
+  return reason;
+}
+
+int ExitCodeOf(int status) {
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+int WaitForExitCode(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return 1;
+  }
+  return ExitCodeOf(status);
+}
+
+// In a child being set up: says what failed through the report pipe and ends.
+[[noreturn]] void Fail(int report, const char* what) {
+  char message[256];
+  const int length = std::snprintf(message, sizeof message, "%s: %s", what, std::strerror(errno));
+  if (length > 0) {
+    [[maybe_unused]] const ssize_t written =
+        write(report, message, std::min<std::size_t>(length, sizeof message - 1));
+  }
+  _exit(125);
+}
+
+void WriteOrFail(int report, const char* path, const std::string& text) {
+  const int file = open(path, O_WRONLY | O_CLOEXEC);
+  if (file < 0 || write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+    Fail(report, path);
+  }
+  close(file);
+}
+
+// The namespace's first process. It collects every process that ends in the namespace and
+// ends with the test run; its end makes the kernel kill whatever is left in the namespace.
+[[noreturn]] void RunAsFirstProcess(pid_t test_run) {
+  for (;;) {
+    int status = 0;
+    const pid_t ended = wait(&status);
+    if (ended == test_run) _exit(ExitCodeOf(status));
+    if (ended < 0 && errno != EINTR) _exit(1);
+  }
+}
+
+// The first process of the new PID namespace: a mount namespace of its own with the
+// namespace's /proc (process numbers in /proc are those that getpid() gives) and an empty
+// /var/tmp; then the test program again, as the process that runs the tests.
+[[noreturn]] void SetUpFirstProcess(int report, char** argv) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (unshare(CLONE_NEWNS) != 0) Fail(report, "mount namespace");
+  if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+    Fail(report, "private mounts");
+  }
+  if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+    Fail(report, "/proc of the namespace");
+  }
+  if (mount("fundlupe-test-var-tmp", "/var/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+    Fail(report, "private /var/tmp");
+  }
+  const pid_t test_run = fork();
+  if (test_run < 0) Fail(report, "fork");
+  if (test_run == 0) {
+    setenv(kContainedVariable, "1", 1);
+    execv("/proc/self/exe", argv);
+    Fail(report, "exec");
+  }
+  close(report);
+  RunAsFirstProcess(test_run);
+}
+
+// Makes the namespaces and starts their first process; ends with its exit status. A normal
+// user gets a user namespace first, in which its own ids stay what they are.
+[[noreturn]] void SetUpNamespaces(int report, char** argv) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  const uid_t uid = geteuid();
+  const gid_t gid = getegid();
+  if (unshare(CLONE_NEWPID | (uid != 0 ? CLONE_NEWUSER : 0)) != 0) {
+    Fail(report, uid != 0 ? "user and PID namespace" : "PID namespace");
+  }
+  if (uid != 0) {
+    WriteOrFail(report, "/proc/self/setgroups", "deny");
+    WriteOrFail(report, "/proc/self/uid_map",
+                std::to_string(uid) + " " + std::to_string(uid) + " 1");
+    WriteOrFail(report, "/proc/self/gid_map",
+                std::to_string(gid) + " " + std::to_string(gid) + " 1");
+  }
+  const pid_t first = fork();
+  if (first < 0) Fail(report, "fork");
+  if (first == 0) SetUpFirstProcess(report, argv);
+  close(report);
+  _exit(WaitForExitCode(first));
+}
+
+struct ProcessEntry {
+  pid_t parent;
+  bool ended;  // a zombie, which its parent has not collected yet
+};
+
+// Every process this one can see, by number.
+std::unordered_map<pid_t, ProcessEntry> ProcessTable() {
+  std::unordered_map<pid_t, ProcessEntry> table;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return table;
+  while (const dirent* entry = readdir(proc)) {
+    char* end = nullptr;
+    const long pid = std::strtol(entry->d_name, &end, 10);
+    if (pid <= 0 || *end != '\0') continue;
+    const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
+    // "PID (NAME) STATE PARENT ...", where NAME may hold blanks and parentheses.
+    const std::size_t after_name = stat.rfind(')');
+    if (after_name == std::string::npos || after_name + 4 >= stat.size()) continue;
+    table[static_cast<pid_t>(pid)] = {
+        static_cast<pid_t>(std::strtol(stat.c_str() + after_name + 4, nullptr, 10)),
+        stat[after_name + 2] == 'Z'};
+  }
+  closedir(proc);
+  return table;
+}
+
+// The first of `stops` met on the way from the process up to the first process, or 0.
+pid_t FirstAncestorAmong(const std::unordered_map<pid_t, ProcessEntry>& table, pid_t pid,
+                         const std::vector<int>& stops) {
+  for (int depth = 0; pid > 1 && depth < 4096; ++depth) {
+    if (std::find(stops.begin(), stops.end(), pid) != stops.end()) return pid;
+    const auto entry = table.find(pid);
+    if (entry == table.end()) return 0;
+    pid = entry->second.parent;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ContainTestProgram(int /*argc*/, char** argv) {
+  if (std::getenv(kContainedVariable) != nullptr) {
+    unsetenv(kContainedVariable);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    return;
+  }
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    Uncontained() = std::string("pipe: ") + std::strerror(errno);
+  } else {
+    std::fflush(nullptr);
+    const pid_t setup = fork();
+    if (setup == 0) {
+      close(report[0]);
+      SetUpNamespaces(report[1], argv);
+    }
+    close(report[1]);
+    // The pipe closes without a word when the test run has started in the namespaces.
+    std::string failure;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) failure.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    close(report[0]);
+    if (setup < 0) {
+      Uncontained() = std::string("fork: ") + std::strerror(errno);
+    } else if (failure.empty()) {
+      _exit(WaitForExitCode(setup));
+    } else {
+      WaitForExitCode(setup);
+      Uncontained() = failure;
+    }
+  }
+  std::fprintf(stderr,
+               "Note: no namespaces of its own for this test program (%s): a test program killed "
+               "at its time limit may leave processes and files behind.\n",
+               Uncontained().c_str());
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+const std::string& UncontainedReason() {
+  return Uncontained();
+}
+
+bool StartedByThisProgram(pid_t pid) {
+  return pid != getpid() && FirstAncestorAmong(ProcessTable(), pid, {getpid()}) == getpid();
+}
+
+namespace {
+
+std::vector<pid_t> Strays(const std::unordered_map<pid_t, ProcessEntry>& table, bool ended_too) {
+  std::vector<int> stops = LivingBackgroundPrograms();
+  stops.push_back(getpid());
+  std::vector<pid_t> strays;
+  for (const auto& [pid, entry] : table) {
+    if (pid != getpid() && (ended_too || !entry.ended) &&
+        FirstAncestorAmong(table, pid, stops) == getpid()) {
+      strays.push_back(pid);
+    }
+  }
+  return strays;
+}
+
+}  // namespace
+
+std::vector<pid_t> StrayProcesses() {
+  return Strays(ProcessTable(), false);
+}
+
+void EndStrayProcesses() {
+  // Stopped first, so that none starts another process while the others are killed; whatever
+  // was missed, or lost its parent on the way and came to this process, is found next round.
+  for (int round = 0; round < 200; ++round) {
+    const std::vector<pid_t> strays = Strays(ProcessTable(), true);
+    if (strays.empty()) return;
+    for (pid_t pid : strays) kill(pid, SIGSTOP);
+    for (pid_t pid : strays) kill(pid, SIGKILL);
+    const std::unordered_map<pid_t, ProcessEntry> table = ProcessTable();
+    for (pid_t pid : strays) {
+      const auto entry = table.find(pid);
+      if (entry != table.end() && entry->second.parent == getpid()) waitpid(pid, nullptr, 0);
+    }
+    usleep(10 * 1000);
+  }
+}
+
+}  // namespace testing_support
