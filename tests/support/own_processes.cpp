@@ -169,6 +169,8 @@ void ContainTestProgram(int /*argc*/, char** argv) {
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     return;
   }
+  // Without a display, as on a build daemon, every test that starts a program skips.
+  if (!NoDisplayReason().empty()) return;
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) {
     Uncontained() = std::string("pipe: ") + std::strerror(errno);
