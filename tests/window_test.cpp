@@ -326,7 +326,7 @@ TEST_F(Window, SearchTextAndPathEditsRecompose) {
   // Typing into the path field, key by key.
   gtk_widget_grab_focus(f.EditSuchpfad.Handle());
   gtk_editable_set_position(GTK_EDITABLE(f.EditSuchpfad.Handle()), -1);
-  for (const guint key : {GDK_x, GDK_y}) {
+  for (const guint key : {GDK_KEY_x, GDK_KEY_y}) {
     f.StatusBar.SetText("");
     ASSERT_TRUE(gtk_test_widget_send_key(f.EditSuchpfad.Handle(), key, GdkModifierType(0)));
     Pump(50);
@@ -894,32 +894,32 @@ TEST_F(Window, ACutCommandStaysRefusedUntilItIsReplacedWhole) {
   const std::vector<Case> cases = {
       {"a keystroke that inserts nothing",
        [&] {
-         PressKeys(f.EditBefehl, {{GDK_Home, 0}, {GDK_space, 0}});
+         PressKeys(f.EditBefehl, {{GDK_KEY_Home, 0}, {GDK_KEY_space, 0}});
        },
        kTooLong},
       {"deleting one character",
        [&] {
-         PressKeys(f.EditBefehl, {{GDK_End, 0}, {GDK_BackSpace, 0}});
+         PressKeys(f.EditBefehl, {{GDK_KEY_End, 0}, {GDK_KEY_BackSpace, 0}});
        },
        kTooLong},
       {"typing at the end",
        [&] {
-         PressKeys(f.EditBefehl, {{GDK_End, 0}, {GDK_BackSpace, 0}, {GDK_x, 0}});
+         PressKeys(f.EditBefehl, {{GDK_KEY_End, 0}, {GDK_KEY_BackSpace, 0}, {GDK_KEY_x, 0}});
        },
        kTooLong},
       {"selecting all and typing a new command",
        [&] {
-         PressKeys(f.EditBefehl, {{GDK_Home, 0},
-                                  {GDK_a, GDK_CONTROL_MASK},
-                                  {GDK_t, 0},
-                                  {GDK_r, 0},
-                                  {GDK_u, 0},
-                                  {GDK_e, 0}});
+         PressKeys(f.EditBefehl, {{GDK_KEY_Home, 0},
+                                  {GDK_KEY_a, GDK_CONTROL_MASK},
+                                  {GDK_KEY_t, 0},
+                                  {GDK_KEY_r, 0},
+                                  {GDK_KEY_u, 0},
+                                  {GDK_KEY_e, 0}});
        },
        nullptr},
       {"emptying the field",
        [&] {
-         PressKeys(f.EditBefehl, {{GDK_a, GDK_CONTROL_MASK}, {GDK_Delete, 0}});
+         PressKeys(f.EditBefehl, {{GDK_KEY_a, GDK_CONTROL_MASK}, {GDK_KEY_Delete, 0}});
        },
        "Fehler: Eingaben unvollständig!"},
       {"a search text whose command fits", [&] { f.EditSuchtext.SetText("Haus"); }, nullptr},

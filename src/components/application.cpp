@@ -21,6 +21,11 @@ bool Application::Initialize(int& argc, char**& argv) {
   // A file write past the size limit must come back as an error we can show, not kill us.
   std::signal(SIGXFSZ, SIG_IGN);
   g_set_prgname(title_.c_str());
+#if GTK_CHECK_VERSION(3, 0, 0)
+  // An X11 program also in a Wayland session (on Xwayland): the window centres itself, and the
+  // terminal it starts is an X11 program anyway. GDK_BACKEND still overrides this.
+  gdk_set_allowed_backends("x11");
+#endif
   if (!gtk_init_check(&argc, &argv)) {
     const gchar* display = gdk_get_display_arg_name();
     if (display == nullptr) display = g_getenv("DISPLAY");

@@ -4,50 +4,56 @@
 #include <algorithm>
 
 #include "application.h"
+#include "gtk_compat.h"
+#include "style.h"
 
 namespace components {
 namespace {
-
-GdkColor ToGdk(Color color) {
-  // GDK spreads 8-bit channels over 16 bits: 0xff becomes 0xffff.
-  return GdkColor{0, static_cast<guint16>(color.red * 257), static_cast<guint16>(color.green * 257),
-                  static_cast<guint16>(color.blue * 257)};
-}
 
 GtkLabel* ChildLabel(GtkWidget* widget) {
   return GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget)));
 }
 
-// The text colour in every state a control shows while the user works with it: at rest,
-// checked, under the pointer or pressed, and selected. One modifier style for all of them, so
-// the widget's style is worked out once.
-void SetTextColor(GtkWidget* widget, Color color) {
-  GtkRcStyle* style = gtk_rc_style_new();
-  for (const GtkStateType state :
-       {GTK_STATE_NORMAL, GTK_STATE_ACTIVE, GTK_STATE_PRELIGHT, GTK_STATE_SELECTED}) {
-    style->fg[state] = ToGdk(color);
-    style->color_flags[state] = static_cast<GtkRcFlags>(style->color_flags[state] | GTK_RC_FG);
+// Gives a child of a GtkFixed or GtkLayout its place and size in screen pixels, the first time
+// or anew.
+void PlaceIn(GtkWidget* container, GtkWidget* child, Bounds screen) {
+  gtk_widget_set_size_request(child, screen.width, screen.height);
+  const bool placed = gtk_widget_get_parent(child) == container;
+  if (GTK_IS_LAYOUT(container)) {
+    if (placed) {
+      gtk_layout_move(GTK_LAYOUT(container), child, screen.left, screen.top);
+    } else {
+      gtk_layout_put(GTK_LAYOUT(container), child, screen.left, screen.top);
+    }
+  } else if (placed) {
+    gtk_fixed_move(GTK_FIXED(container), child, screen.left, screen.top);
+  } else {
+    gtk_fixed_put(GTK_FIXED(container), child, screen.left, screen.top);
   }
-  gtk_widget_modify_style(widget, style);
-  g_object_unref(style);
 }
 
-// Gives a child of a GtkFixed its place and size in screen pixels, the first time or anew.
-void PlaceIn(GtkWidget* fixed, GtkWidget* child, Bounds screen) {
-  gtk_widget_set_size_request(child, screen.width, screen.height);
-  if (gtk_widget_get_parent(child) == fixed) {
-    gtk_fixed_move(GTK_FIXED(fixed), child, screen.left, screen.top);
-  } else {
-    gtk_fixed_put(GTK_FIXED(fixed), child, screen.left, screen.top);
-  }
+// The area above the status bar that holds the panels at their places and clips them, in a
+// window of its own so that they never cover the bar. GTK 3 never makes a window smaller than
+// its content's least size: there it is a layout, which asks for no size at all.
+GtkWidget* NewClientArea() {
+#if GTK_CHECK_VERSION(3, 0, 0)
+  return gtk_layout_new(nullptr, nullptr);
+#else
+  GtkWidget* area = gtk_fixed_new();
+  gtk_widget_set_has_window(area, TRUE);
+  return area;
+#endif
 }
 
 // The widget's accessible object where an accessibility module is loaded. Without one there is
-// nobody to tell, and creating the object would only cost start-up time.
+// nobody to tell, and creating the object would only cost start-up time. GTK 3 has its
+// accessibility built in.
 AtkObject* AccessibleIfWanted(GtkWidget* widget) {
+#if !GTK_CHECK_VERSION(3, 0, 0)
   AtkObjectFactory* factory =
       atk_registry_get_factory(atk_get_default_registry(), G_OBJECT_TYPE(widget));
   if (factory == nullptr || ATK_IS_NO_OP_OBJECT_FACTORY(factory)) return nullptr;
+#endif
   return gtk_widget_get_accessible(widget);
 }
 
@@ -91,7 +97,8 @@ void Control::Fire(const NotifyEvent& event) {
 // --- Label -----------------------------------------------------------------------------------
 
 Label::Label() : Control(gtk_label_new(nullptr)) {
-  gtk_misc_set_alignment(GTK_MISC(Handle()), 0.0F, 0.0F);
+  gtk_label_set_xalign(GTK_LABEL(Handle()), 0.0F);
+  gtk_label_set_yalign(GTK_LABEL(Handle()), 0.0F);
 }
 
 void Label::SetCaption(const std::string& caption) {
@@ -110,7 +117,7 @@ void Label::SetFocusControl(Control& control) {
 }
 
 void Label::SetBackdrop(Color background) {
-  SetTextColor(Handle(), TextColorOn(background));
+  style::SetTextColor(Handle(), TextColorOn(background));
 }
 
 // --- Edit ------------------------------------------------------------------------------------
@@ -171,11 +178,10 @@ void CheckBox::SetChecked(bool checked) {
 }
 
 void CheckBox::SetBackdrop(Color background) {
-  SetTextColor(GTK_WIDGET(ChildLabel(Handle())), TextColorOn(background));
-  // Under the pointer, and while pressed, GTK lays a box in the prelight colour under the
-  // caption; a dark theme's would swallow the text.
-  const GdkColor highlight = ToGdk(HighlightOn(background));
-  gtk_widget_modify_bg(Handle(), GTK_STATE_PRELIGHT, &highlight);
+  style::SetTextColor(GTK_WIDGET(ChildLabel(Handle())), TextColorOn(background));
+  // Under the pointer, and while pressed, a theme may lay a box under the caption; a dark
+  // theme's would swallow the text.
+  style::SetHighlight(Handle(), HighlightOn(background));
 }
 
 // --- Button ----------------------------------------------------------------------------------
@@ -246,12 +252,7 @@ std::vector<std::string> Memo::Lines() const {
 
 void Memo::SetColor(Color background) {
   // The text stands on this colour under any theme, so it takes a colour that reads there.
-  GtkRcStyle* style = gtk_rc_style_new();
-  style->base[GTK_STATE_NORMAL] = ToGdk(background);
-  style->text[GTK_STATE_NORMAL] = ToGdk(TextColorOn(background));
-  style->color_flags[GTK_STATE_NORMAL] = static_cast<GtkRcFlags>(GTK_RC_BASE | GTK_RC_TEXT);
-  gtk_widget_modify_style(text_view_, style);
-  g_object_unref(style);
+  style::SetTextArea(text_view_, background, TextColorOn(background));
 }
 
 // --- Panel -----------------------------------------------------------------------------------
@@ -271,8 +272,7 @@ Panel::~Panel() {
 }
 
 void Panel::SetColor(Color background) {
-  const GdkColor color = ToGdk(background);
-  gtk_widget_modify_bg(Handle(), GTK_STATE_NORMAL, &color);
+  style::SetBackground(Handle(), background);
   color_ = background;
   for (const Placed& placed : placed_) placed.control->SetBackdrop(background);
 }
@@ -280,48 +280,16 @@ void Panel::SetColor(Color background) {
 void Panel::SetFont(const std::string& family, int pixel_height) {
   font_family_ = family;
   font_height_ = pixel_height;
-  ApplyStyle(DesktopScale());
-  // The rules name the style once; a new resolution only defines it anew.
-  const gchar* name = gtk_widget_get_name(Handle());
-  gchar* rules = g_strdup_printf(
-      "widget \"*.%s\" style \"%s-scaled\"\n"
-      "widget \"*.%s.*\" style \"%s-scaled\"\n",
-      name, name, name, name);
-  gtk_rc_parse_string(rules);
-  g_free(rules);
-}
-
-void Panel::ApplyStyle(double scale) {
-  // One style rule for the panel's whole subtree is far cheaper at start-up than a font
-  // override on every widget. Besides the font it holds GTK's default padding, which the
-  // design's boxes were measured with: a theme's wider padding would cut the captions. Lines
-  // stay as thin as the theme draws them; the indicator and the gaps grow with the font.
-  const gchar* name = gtk_widget_get_name(Handle());
-  const int indicator = Scaled(13, scale);
-  const int spacing = Scaled(2, scale);
-  gchar* rc = g_strdup_printf(
-      "style \"%s-scaled\" {\n"
-      "  font_name = \"%s %dpx\"\n"
-      "  xthickness = 2\n"
-      "  ythickness = 2\n"
-      "  GtkWidget::interior-focus = 1\n"
-      "  GtkWidget::focus-line-width = 1\n"
-      "  GtkWidget::focus-padding = 1\n"
-      "  GtkButton::inner-border = {1, 1, 1, 1}\n"
-      "  GtkEntry::inner-border = {2, 2, 2, 2}\n"
-      "  GtkCheckButton::indicator-size = %d\n"
-      "  GtkCheckButton::indicator-spacing = %d\n"
-      "}\n",
-      name, font_family_.c_str(), Scaled(font_height_, scale), indicator, spacing);
-  gtk_rc_parse_string(rc);
-  g_free(rc);
+  // One style for the panel's whole subtree is far cheaper at start-up than a font on every
+  // widget.
+  style::SetSubtreeStyle(Handle(), font_family_, font_height_, DesktopScale());
 }
 
 void Panel::ApplyScale(double scale) {
   for (const Placed& placed : placed_) {
     PlaceIn(fixed_.get(), placed.control->Handle(), Scaled(placed.bounds, scale));
   }
-  if (!font_family_.empty()) ApplyStyle(scale);
+  if (!font_family_.empty()) style::SetSubtreeStyle(Handle(), font_family_, font_height_, scale);
 }
 
 void Panel::Place(Control& control, Bounds bounds, int tab_order) {
@@ -342,7 +310,11 @@ void Panel::ApplyTabOrder() {
   for (auto it = tab_chain_.rbegin(); it != tab_chain_.rend(); ++it) {
     chain = g_list_prepend(chain, it->second);
   }
+  // GTK 3 keeps the focus chain, deprecated, as the one way to a tab order other than the
+  // places' order.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gtk_container_set_focus_chain(GTK_CONTAINER(fixed_.get()), chain);
+  G_GNUC_END_IGNORE_DEPRECATIONS
   g_list_free(chain);
 }
 
@@ -357,15 +329,7 @@ StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr) {
   // change of a label's text they leave unsaid.
   announcer_ = AccessibleIfWanted(label_);
   if (announcer_ != nullptr) atk_object_set_role(announcer_, ATK_ROLE_NOTIFICATION);
-  // The design's height is the least the bar gets; a larger font or a theme's thicker frame
-  // makes it higher.
-  g_signal_connect_after(Handle(), "size-request",
-                         G_CALLBACK(+[](GtkWidget*, GtkRequisition* requisition, gpointer self) {
-                           const auto* bar = static_cast<StatusBar*>(self);
-                           requisition->height =
-                               std::max(requisition->height, Scaled(bar->height_, DesktopScale()));
-                         }),
-                         this);
+  style::SetStatusBarStyle(Handle(), DesktopScale());
 }
 
 StatusBar::~StatusBar() {
@@ -375,19 +339,20 @@ StatusBar::~StatusBar() {
 void StatusBar::SetPanelWidth(int width) {
   // The panel keeps its width however wide the bar grows.
   panel_width_ = width;
-  GtkWidget* frame = gtk_widget_get_parent(gtk_statusbar_get_message_area(GTK_STATUSBAR(Handle())));
-  gtk_widget_set_size_request(frame, Scaled(width, DesktopScale()), -1);
-  gtk_box_set_child_packing(GTK_BOX(Handle()), frame, FALSE, FALSE, 0, GTK_PACK_START);
+  style::SetStatusPanelWidth(Handle(), Scaled(width, DesktopScale()));
 }
 
 void StatusBar::SetHeight(int height) {
+  // The design's height is the least the bar gets; a larger font or a theme's thicker frame
+  // makes it higher.
   height_ = height;
-  gtk_widget_queue_resize(Handle());
+  style::SetMinimumHeight(Handle(), Scaled(height_, DesktopScale()));
 }
 
 void StatusBar::Rescale() {
   if (panel_width_ >= 0) SetPanelWidth(panel_width_);
-  gtk_widget_queue_resize(Handle());
+  style::SetStatusBarStyle(Handle(), DesktopScale());
+  style::SetMinimumHeight(Handle(), Scaled(height_, DesktopScale()));
 }
 
 void StatusBar::SetText(const std::string& text) {
@@ -414,20 +379,18 @@ std::string StatusBar::Text() const {
 
 Form::Form()
     : Control(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      client_area_(gtk_fixed_new()),
-      box_(gtk_vbox_new(FALSE, 0)),
+      client_area_(NewClientArea()),
+      box_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
       scale_(DesktopScale()),
       desktop_watch_([this] { ApplyScale(DesktopScale()); }) {
   gtk_window_set_position(GTK_WINDOW(Handle()), GTK_WIN_POS_CENTER);
   // An ordinary sizeable frame: GTK would turn the controls' fixed places into a minimum size
   // and keep the user from making the window smaller. The controls stay where they are and are
-  // clipped by the client area, which has a window of its own so that they never cover the
-  // status bar along the bottom edge.
+  // clipped by the client area.
   GdkGeometry smallest{};
   smallest.min_width = 1;
   smallest.min_height = 1;
   gtk_window_set_geometry_hints(GTK_WINDOW(Handle()), nullptr, &smallest, GDK_HINT_MIN_SIZE);
-  gtk_fixed_set_has_window(GTK_FIXED(client_area_), TRUE);
   gtk_box_pack_start(GTK_BOX(box_), client_area_, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(Handle()), box_);
   g_signal_connect(Handle(), "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) {
@@ -470,7 +433,7 @@ void Form::AddPanel(Panel& panel, Bounds bounds) {
 
 void Form::SetStatusBar(StatusBar& status_bar) {
   status_bar_ = &status_bar;
-  gtk_box_pack_end(GTK_BOX(box_), status_bar.Handle(), FALSE, FALSE, 0);
+  gtk_box_pack_end(GTK_BOX(box_), style::OuterWidget(status_bar.Handle()), FALSE, FALSE, 0);
 }
 
 void Form::ApplyScale(double scale) {
@@ -484,7 +447,7 @@ void Form::ApplyScale(double scale) {
   }
   if (status_bar_ != nullptr) status_bar_->Rescale();
   // The new font and padding reach the widgets that exist.
-  gtk_rc_reset_styles(gtk_settings_get_default());
+  style::ApplyNewStyles();
   const int width = Scaled(client_width_, scale_);
   const int height = Scaled(client_height_, scale_);
   gtk_window_set_default_size(GTK_WINDOW(Handle()), width, height);

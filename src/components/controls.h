@@ -134,7 +134,6 @@ class Panel : public Control {
   friend class Form;
   // Places, sizes, font and padding for the scale; the form calls it on a desktop change.
   void ApplyScale(double scale);
-  void ApplyStyle(double scale);
   void ApplyTabOrder();
 
   struct Placed {

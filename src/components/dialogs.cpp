@@ -8,6 +8,16 @@
 namespace components {
 namespace {
 
+// The buttons' captions: GTK 2's stock items, GTK 3's labels with the same mnemonics, each
+// translated by GTK.
+#if GTK_CHECK_VERSION(3, 0, 0)
+constexpr const char* kCancel = "_Cancel";
+constexpr const char* kOpen = "_Open";
+#else
+constexpr const char* kCancel = GTK_STOCK_CANCEL;
+constexpr const char* kOpen = GTK_STOCK_OPEN;
+#endif
+
 GtkWindow* MainWindow() {
   Form* form = Application::Instance().ShownMainForm();
   return form != nullptr ? GTK_WINDOW(form->Handle()) : nullptr;
@@ -55,8 +65,8 @@ void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon i
 
 bool SelectDirectoryDialog::Execute() {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
-      title_.c_str(), MainWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, GTK_STOCK_CANCEL,
-      GTK_RESPONSE_CANCEL, GTK_STOCK_OPEN, GTK_RESPONSE_ACCEPT, nullptr);
+      title_.c_str(), MainWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, kCancel,
+      GTK_RESPONSE_CANCEL, kOpen, GTK_RESPONSE_ACCEPT, nullptr);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
   const std::string& start = file_name_.empty() ? initial_dir_ : file_name_;
