@@ -13,30 +13,51 @@
 #include "components/application.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
+#include "looks.h"
 #include "test_support.h"
 #include "x_window.h"
 #include "xsettings_daemon.h"
 
 using components::Application;
 using components::Bounds;
+using testing_support::Background;
 using testing_support::Desktop;
+using testing_support::FontOf;
 using testing_support::NoDisplayReason;
 using testing_support::Pump;
+using testing_support::Shown;
+using testing_support::TextColor;
 using testing_support::XSettingsDaemon;
 
 namespace {
 
-components::Color ToColor(const GdkColor& color) {
-  return {static_cast<std::uint8_t>(color.red >> 8), static_cast<std::uint8_t>(color.green >> 8),
-          static_cast<std::uint8_t>(color.blue >> 8)};
+#if GTK_CHECK_VERSION(3, 0, 0)
+// The theme GTK draws with where the desktop names none.
+constexpr char kDefaultTheme[] = "Adwaita";
+
+bool ThemeInstalled(const std::string& theme) {
+  // GTK 3 carries Adwaita, its dark variant and HighContrast in itself.
+  for (const char* built_in : {"Adwaita", "Adwaita-dark", "HighContrast"}) {
+    if (theme == built_in) return true;
+  }
+  return access(("/usr/share/themes/" + theme + "/gtk-3.0/gtk.css").c_str(), R_OK) == 0;
 }
+#else
+constexpr char kDefaultTheme[] = "Raleigh";
+
+bool ThemeInstalled(const std::string& theme) {
+  return access(("/usr/share/themes/" + theme + "/gtk-2.0/gtkrc").c_str(), R_OK) == 0;
+}
+#endif
 
 std::string Name(GtkWidget* widget) {
   return gtk_widget_get_name(widget);
 }
 
+// A control's caption or text area: its label, also where a holder stands between them.
 GtkWidget* Child(components::Control& control) {
-  return gtk_bin_get_child(GTK_BIN(control.Handle()));
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(control.Handle()));
+  return GTK_IS_BIN(child) ? gtk_bin_get_child(GTK_BIN(child)) : child;
 }
 
 // The label that shows the status text.
@@ -82,12 +103,17 @@ class OnDesktop : public testing::Test {
   // Publishes the desktop and waits until GTK has applied it.
   void Switch(const Desktop& desktop) {
     if (!desktop.theme.empty()) {
-      const std::string theme = "/usr/share/themes/" + desktop.theme + "/gtk-2.0/gtkrc";
-      ASSERT_EQ(access(theme.c_str(), R_OK), 0)
+      ASSERT_TRUE(ThemeInstalled(desktop.theme))
           << desktop.theme << " is not installed (scripts/install-deps test installs it)";
     }
+    const std::string theme = desktop.theme.empty() ? kDefaultTheme : desktop.theme;
+#if GTK_CHECK_VERSION(3, 0, 0)
+    // GTK 3 keeps the theme a desktop published last when it publishes none any more: going
+    // back to GTK's own theme, a desktop names it.
+    daemon_.Publish({theme, desktop.dpi, desktop.font});
+#else
     daemon_.Publish(desktop);
-    const std::string theme = desktop.theme.empty() ? "Raleigh" : desktop.theme;
+#endif
     ASSERT_TRUE(testing_support::WaitFor(
         [&] {
           Pump();
@@ -143,9 +169,9 @@ class OnDesktop : public testing::Test {
       expect_near({a.x, a.y, a.width, a.height}, scaled(placed.bounds),
                   Name(placed.control->Handle()));
     }
-    const PangoFontDescription* font = gtk_widget_get_style(Child(f.BitBtnStart))->font_desc;
-    EXPECT_STREQ(pango_font_description_get_family(font), "Arial");
-    EXPECT_NEAR(pango_font_description_get_size(font) / PANGO_SCALE, 13 * s, 0.5);
+    const testing_support::DrawnFont font = FontOf(Child(f.BitBtnStart));
+    EXPECT_EQ(font.family, "Arial");
+    EXPECT_NEAR(font.pixels, 13 * s, 0.5);
 
     // The status bar: along the bottom edge, at least its design height, and never lower than
     // its text needs.
@@ -194,49 +220,41 @@ void ExpectWhole(GtkWidget* label, const std::string& what) {
 }
 
 // WCAG 2 AA for normal text.
-void ExpectContrast(const GdkColor& text, const GdkColor& background, const std::string& what) {
-  EXPECT_GE(components::ContrastRatio(ToColor(text), ToColor(background)), 4.5) << what;
+void ExpectContrast(components::Color text, components::Color background, const std::string& what) {
+  EXPECT_GE(components::ContrastRatio(text, background), 4.5) << what;
 }
 
 void ExpectReadable(TFormfundLupe& f) {
-  const GtkStyle* panel = gtk_widget_get_style(f.PanelComputer.Handle());
+  const components::Color panel = Background(f.PanelComputer.Handle());
   for (components::Label* label : {&f.LabelSuchtext, &f.LabelSuchpfad, &f.LabelBefehlGREP}) {
-    ExpectContrast(gtk_widget_get_style(label->Handle())->fg[GTK_STATE_NORMAL],
-                   panel->bg[GTK_STATE_NORMAL], Name(label->Handle()));
+    ExpectContrast(TextColor(label->Handle()), panel, Name(label->Handle()));
   }
   // A check box's caption stands on the panel while the box is unchecked or checked; under the
-  // pointer, and while pressed, on the box GTK paints in the box's prelight colour.
+  // pointer, and while pressed, on what the box paints in that state.
   for (components::CheckBox* box :
        {&f.CheckBoxMitUnterverzeichnissen, &f.CheckBoxSchreibung, &f.CheckBoxMitDateiname,
         &f.CheckBoxRegulaererAusdruck, &f.CheckBoxAdministrator}) {
-    const GtkStyle* caption = gtk_widget_get_style(Child(*box));
-    ExpectContrast(caption->fg[GTK_STATE_NORMAL], panel->bg[GTK_STATE_NORMAL], Name(box->Handle()));
-    ExpectContrast(caption->fg[GTK_STATE_ACTIVE], panel->bg[GTK_STATE_NORMAL],
-                   Name(box->Handle()) + " checked");
-    ExpectContrast(caption->fg[GTK_STATE_PRELIGHT],
-                   gtk_widget_get_style(box->Handle())->bg[GTK_STATE_PRELIGHT],
+    GtkWidget* caption = Child(*box);
+    ExpectContrast(TextColor(caption), panel, Name(box->Handle()));
+    ExpectContrast(TextColor(caption, Shown::kChecked), panel, Name(box->Handle()) + " checked");
+    ExpectContrast(TextColor(caption, Shown::kUnderPointer),
+                   Background(box->Handle(), Shown::kUnderPointer),
                    Name(box->Handle()) + " under the pointer");
   }
   // Controls that draw their own background, in the theme's colours.
-  const GtkStyle* memo = gtk_widget_get_style(Child(f.MemoAnleitung));
-  ExpectContrast(memo->text[GTK_STATE_NORMAL], memo->base[GTK_STATE_NORMAL], "memo");
+  GtkWidget* memo = Child(f.MemoAnleitung);
+  ExpectContrast(TextColor(memo), Background(memo), "memo");
   for (components::Edit* edit : {&f.EditSuchtext, &f.EditSuchpfad, &f.EditBefehl}) {
-    const GtkStyle* style = gtk_widget_get_style(edit->Handle());
-    ExpectContrast(style->text[GTK_STATE_NORMAL], style->base[GTK_STATE_NORMAL],
-                   Name(edit->Handle()));
+    ExpectContrast(TextColor(edit->Handle()), Background(edit->Handle()), Name(edit->Handle()));
   }
   for (components::Button* button :
        {&f.BitBtnStart, &f.ButtonHome, &f.ButtonHomeDokumente, &f.ButtonDialogPfadsuche}) {
-    const GtkStyle* caption = gtk_widget_get_style(Child(*button));
-    const GtkStyle* face = gtk_widget_get_style(button->Handle());
-    for (const GtkStateType state : {GTK_STATE_NORMAL, GTK_STATE_PRELIGHT, GTK_STATE_ACTIVE}) {
-      ExpectContrast(caption->fg[state], face->bg[state],
-                     Name(button->Handle()) + " state " + std::to_string(state));
+    for (const Shown shown : {Shown::kAtRest, Shown::kUnderPointer, Shown::kPressed}) {
+      ExpectContrast(TextColor(Child(*button), shown), Background(button->Handle(), shown),
+                     Name(button->Handle()) + " state " + std::to_string(static_cast<int>(shown)));
     }
   }
-  GtkWidget* status = gtk_statusbar_get_message_area(GTK_STATUSBAR(f.StatusBar.Handle()));
-  ExpectContrast(gtk_widget_get_style(status)->fg[GTK_STATE_NORMAL],
-                 gtk_widget_get_style(f.Handle())->bg[GTK_STATE_NORMAL], "status line");
+  ExpectContrast(TextColor(StatusLine(f)), Background(f.Handle()), "status line");
 }
 
 void ExpectCaptionsWhole(TFormfundLupe& f) {
@@ -332,8 +350,9 @@ TEST_F(OnDesktop, StatusBarGrowsToHoldATallerDefaultFont) {
   Open();
   TFormfundLupe& f = *form_;
   GtkWidget* line = StatusLine(f);
-  PangoFont* font = pango_context_load_font(gtk_widget_get_pango_context(line),
-                                            gtk_widget_get_style(line)->font_desc);
+  PangoFont* font = pango_context_load_font(
+      gtk_widget_get_pango_context(line),
+      pango_context_get_font_description(gtk_widget_get_pango_context(line)));
   ASSERT_NE(font, nullptr);
   PangoFontDescription* drawn = pango_font_describe(font);
   EXPECT_STREQ(pango_font_description_get_family(drawn), "Noto Sans");

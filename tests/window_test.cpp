@@ -23,18 +23,22 @@
 #include "components/application.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
+#include "looks.h"
 #include "own_processes.h"
 #include "own_session.h"
 #include "test_support.h"
 #include "x_window.h"
 
 using components::Application;
+using testing_support::Background;
 using testing_support::FindDescendant;
+using testing_support::FontOf;
 using testing_support::MessageText;
 using testing_support::NoDisplayReason;
 using testing_support::OnNextDialog;
 using testing_support::Pump;
 using testing_support::ReadFile;
+using testing_support::SendKey;
 using testing_support::TempDir;
 
 namespace {
@@ -220,10 +224,10 @@ TEST_F(Window, FrameShrinksFreelyAndClipsTheControls) {
            &f.MemoAnleitung}) {
     GtkAllocation before = a;
     gtk_widget_get_allocation(control->Handle(), &before);
-    GtkRequisition size;
-    gtk_widget_get_child_requisition(control->Handle(), &size);
-    EXPECT_EQ((std::vector<int>{before.width, before.height}),
-              (std::vector<int>{size.width, size.height}))
+    gint width = 0;
+    gint height = 0;
+    gtk_widget_get_size_request(control->Handle(), &width, &height);
+    EXPECT_EQ((std::vector<int>{before.width, before.height}), (std::vector<int>{width, height}))
         << gtk_widget_get_name(control->Handle());
   }
   gtk_widget_get_allocation(f.ButtonAbbruch.Handle(), &a);
@@ -239,28 +243,30 @@ TEST_F(Window, FrameShrinksFreelyAndClipsTheControls) {
 
 TEST_F(Window, PanelColoursFontAndTabOrder) {
   TFormfundLupe& f = *form_;
-  const GdkColor panel = gtk_widget_get_style(f.PanelComputer.Handle())->bg[GTK_STATE_NORMAL];
+  const components::Color panel = Background(f.PanelComputer.Handle());
   EXPECT_EQ((std::vector<int>{panel.red, panel.green, panel.blue}),
-            (std::vector<int>{192 * 257, 220 * 257, 192 * 257}));
+            (std::vector<int>{192, 220, 192}));
   GtkWidget* text_view = gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle()));
-  const GdkColor cream = gtk_widget_get_style(text_view)->base[GTK_STATE_NORMAL];
+  const components::Color cream = Background(text_view);
   EXPECT_EQ((std::vector<int>{cream.red, cream.green, cream.blue}),
-            (std::vector<int>{255 * 257, 251 * 257, 240 * 257}));
+            (std::vector<int>{255, 251, 240}));
   EXPECT_FALSE(gtk_text_view_get_editable(GTK_TEXT_VIEW(text_view)));
   EXPECT_EQ(gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(text_view)), GTK_WRAP_WORD);
 
   for (GtkWidget* widget : {f.LabelSuchtext.Handle(), f.EditSuchtext.Handle(), text_view,
                             gtk_bin_get_child(GTK_BIN(f.BitBtnStart.Handle())),
-                            gtk_bin_get_child(GTK_BIN(f.CheckBoxSchreibung.Handle()))}) {
-    const PangoFontDescription* font = gtk_widget_get_style(widget)->font_desc;
-    EXPECT_STREQ(pango_font_description_get_family(font), "Arial");
-    EXPECT_TRUE(pango_font_description_get_size_is_absolute(font));
-    EXPECT_EQ(pango_font_description_get_size(font), 13 * PANGO_SCALE);
+                            FindDescendant(f.CheckBoxSchreibung.Handle(),
+                                           [](GtkWidget* w) { return GTK_IS_LABEL(w); })}) {
+    const testing_support::DrawnFont font = FontOf(widget);
+    EXPECT_EQ(font.family, "Arial");
+    EXPECT_NEAR(font.pixels, 13, 0.05);
   }
 
   GList* chain = nullptr;
-  ASSERT_TRUE(gtk_container_get_focus_chain(
-      GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(f.PanelComputer.Handle()))), &chain));
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GTK 3 keeps it, deprecated
+      ASSERT_TRUE(gtk_container_get_focus_chain(
+          GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(f.PanelComputer.Handle()))), &chain));
+  G_GNUC_END_IGNORE_DEPRECATIONS
   std::vector<std::string> names;
   for (GList* item = chain; item != nullptr; item = item->next) {
     names.emplace_back(gtk_widget_get_name(GTK_WIDGET(item->data)));
@@ -328,7 +334,7 @@ TEST_F(Window, SearchTextAndPathEditsRecompose) {
   gtk_editable_set_position(GTK_EDITABLE(f.EditSuchpfad.Handle()), -1);
   for (const guint key : {GDK_KEY_x, GDK_KEY_y}) {
     f.StatusBar.SetText("");
-    ASSERT_TRUE(gtk_test_widget_send_key(f.EditSuchpfad.Handle(), key, GdkModifierType(0)));
+    ASSERT_TRUE(SendKey(f.EditSuchpfad.Handle(), key, GdkModifierType(0)));
     Pump(50);
     EXPECT_EQ(Status(),
               "Suchpfad geändert. Präziser Suchpfad verkürzt Suchzeit! Achte auf Groß- und "
@@ -873,7 +879,7 @@ TEST_F(Window, ACommandTooLongForItsFieldIsNeverRun) {
 void PressKeys(components::Edit& field, std::initializer_list<std::pair<guint, int>> keys) {
   gtk_widget_grab_focus(field.Handle());
   for (const auto& [key, modifiers] : keys) {
-    ASSERT_TRUE(gtk_test_widget_send_key(field.Handle(), key, GdkModifierType(modifiers)));
+    ASSERT_TRUE(SendKey(field.Handle(), key, GdkModifierType(modifiers)));
   }
   Pump(20);
 }

@@ -10,8 +10,10 @@
 namespace components {
 namespace {
 
+// A button's caption, also where a holder stands between them.
 GtkLabel* ChildLabel(GtkWidget* widget) {
-  return GTK_LABEL(gtk_bin_get_child(GTK_BIN(widget)));
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(widget));
+  return GTK_LABEL(GTK_IS_LABEL(child) ? child : gtk_bin_get_child(GTK_BIN(child)));
 }
 
 // Gives a child of a GtkFixed or GtkLayout its place and size in screen pixels, the first time
@@ -154,6 +156,7 @@ void Edit::SetText(const std::string& text) {
 // --- CheckBox --------------------------------------------------------------------------------
 
 CheckBox::CheckBox() : Control(gtk_check_button_new_with_label("")) {
+  style::LetCaptionShrink(GTK_WIDGET(ChildLabel(Handle())));
   g_signal_connect(Handle(), "toggled", G_CALLBACK(+[](GtkToggleButton*, gpointer self) {
                      auto* box = static_cast<CheckBox*>(self);
                      box->Fire(box->OnChange);

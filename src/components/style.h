@@ -42,6 +42,11 @@ void SetStatusBarStyle(GtkWidget* status_bar, double scale);
 // narrower window it is narrower, and it never keeps the window from getting smaller.
 void SetStatusPanelWidth(GtkWidget* status_bar, int width);
 
+// Lets the control that holds a caption be as narrow as its box, whatever the caption needs;
+// the caption is clipped there. GTK 3 makes a check box at least as wide as its whole caption,
+// its trailing blanks included.
+void LetCaptionShrink(GtkWidget* caption);
+
 // What a container holds in the widget's place: the widget, or a holder the looks above put
 // around it.
 GtkWidget* OuterWidget(GtkWidget* widget);

@@ -100,6 +100,10 @@ void SetStatusPanelWidth(GtkWidget* status_bar, int width) {
   gtk_box_set_child_packing(GTK_BOX(status_bar), frame, FALSE, FALSE, 0, GTK_PACK_START);
 }
 
+void LetCaptionShrink(GtkWidget* /*caption*/) {
+  // GTK 2 gives a control the size it is asked for.
+}
+
 GtkWidget* OuterWidget(GtkWidget* widget) {
   return widget;
 }

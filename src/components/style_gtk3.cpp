@@ -98,15 +98,21 @@ void natural_size_bin_class_init(NaturalSizeBinClass* klass) {
   };
 }
 
-// The bin that holds the widget, put between the widget and its box the first time, in the
-// widget's place there.
+// The bin that holds the widget, put between the widget and its box or bin the first time, in
+// the widget's place there.
 NaturalSizeBin* HolderOf(GtkWidget* widget) {
   GtkWidget* parent = gtk_widget_get_parent(widget);
   if (G_TYPE_CHECK_INSTANCE_TYPE(parent, natural_size_bin_get_type())) {
     return reinterpret_cast<NaturalSizeBin*>(parent);
   }
   GtkWidget* holder = GTK_WIDGET(g_object_new(natural_size_bin_get_type(), nullptr));
-  if (parent != nullptr) {
+  if (GTK_IS_BIN(parent)) {
+    g_object_ref(widget);
+    gtk_container_remove(GTK_CONTAINER(parent), widget);
+    gtk_container_add(GTK_CONTAINER(holder), widget);
+    g_object_unref(widget);
+    gtk_container_add(GTK_CONTAINER(parent), holder);
+  } else if (parent != nullptr) {
     gboolean expand = FALSE;
     gboolean fill = FALSE;
     guint padding = 0;
@@ -199,6 +205,10 @@ void SetStatusPanelWidth(GtkWidget* status_bar, int width) {
   NaturalSizeBin* holder = HolderOf(frame);
   holder->width = width;
   gtk_widget_queue_resize(GTK_WIDGET(holder));
+}
+
+void LetCaptionShrink(GtkWidget* caption) {
+  HolderOf(caption);
 }
 
 GtkWidget* OuterWidget(GtkWidget* widget) {

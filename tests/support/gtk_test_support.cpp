@@ -33,6 +33,36 @@ GtkWidget* ShownModalDialog() {
 
 }  // namespace
 
+bool SendKey(GtkWidget* widget, guint keyval, GdkModifierType modifiers) {
+#if GTK_CHECK_VERSION(3, 0, 0)
+  // GTK 3 reads the keyboard through XInput 2 and passes over the core events that GTK's own
+  // test function sends through the X server; the event goes to GTK straight away instead.
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+  if (window == nullptr) return false;
+  GdkDisplay* display = gdk_window_get_display(window);
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &count);
+  const guint16 keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+  g_free(keys);
+  for (const GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = keycode;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
+  return true;
+#else
+  return gtk_test_widget_send_key(widget, keyval, modifiers);
+#endif
+}
+
 guint OnNextDialog(std::function<bool(GtkWidget* dialog)> act) {
   using Action = std::function<bool(GtkWidget*)>;
   // GLib owns the action from here and releases it when the timeout is removed.

@@ -13,6 +13,10 @@ namespace testing_support {
 // Handles pending GTK events, for at least the given time.
 void Pump(int milliseconds = 0);
 
+// Presses and releases a key in the widget's window, as the keyboard does; it reaches the widget
+// that has the focus.
+bool SendKey(GtkWidget* widget, guint keyval, GdkModifierType modifiers = GdkModifierType(0));
+
 // Runs `act` on the next modal dialog as soon as it is shown (from within the dialog's own
 // modal loop); `act` returns false to be called again on the next tick. The result removes the
 // watch with g_source_remove.
