@@ -126,6 +126,9 @@ class ScreenReader : public UnderWindowManager {
     if (RunShell("pgrep -u \"$(id -u)\" -x orca >/dev/null").exit_status == 0) {
       GTEST_SKIP() << "Orca runs already for this user";
     }
+    // A test program killed while its screen reader spoke leaves the address of its dead
+    // accessibility bus on the display.
+    ForgetDeadAccessibilityBus();
     // A session of its own: bus, settings, sockets and logs all below the test's directory.
     for (const char* dir : {"home", "home/.config", "home/.config/speech-dispatcher", "run"}) {
       mkdir((session_ / dir).c_str(), 0700);

@@ -125,6 +125,7 @@ void WriteOrFail(int report, const char* path, const std::string& text) {
 
 struct ProcessEntry {
   pid_t parent;
+  pid_t group;
   bool ended;  // a zombie, which its parent has not collected yet
 };
 
@@ -138,12 +139,14 @@ std::unordered_map<pid_t, ProcessEntry> ProcessTable() {
     const long pid = std::strtol(entry->d_name, &end, 10);
     if (pid <= 0 || *end != '\0') continue;
     const std::string stat = ReadFile("/proc/" + std::string(entry->d_name) + "/stat");
-    // "PID (NAME) STATE PARENT ...", where NAME may hold blanks and parentheses.
+    // "PID (NAME) STATE PARENT GROUP ...", where NAME may hold blanks and parentheses.
     const std::size_t after_name = stat.rfind(')');
     if (after_name == std::string::npos || after_name + 4 >= stat.size()) continue;
-    table[static_cast<pid_t>(pid)] = {
-        static_cast<pid_t>(std::strtol(stat.c_str() + after_name + 4, nullptr, 10)),
-        stat[after_name + 2] == 'Z'};
+    char* group = nullptr;
+    const long parent = std::strtol(stat.c_str() + after_name + 4, &group, 10);
+    table[static_cast<pid_t>(pid)] = {static_cast<pid_t>(parent),
+                                      static_cast<pid_t>(std::strtol(group, nullptr, 10)),
+                                      stat[after_name + 2] == 'Z'};
   }
   closedir(proc);
   return table;
@@ -216,12 +219,17 @@ bool StartedByThisProgram(pid_t pid) {
 
 namespace {
 
+// What runs below this process, but for the background programs that live and their helpers:
+// those below them, and those in their process groups, whose parent may have left them to this
+// process (D-Bus starts a service through a helper that ends at once).
 std::vector<pid_t> Strays(const std::unordered_map<pid_t, ProcessEntry>& table, bool ended_too) {
-  std::vector<int> stops = LivingBackgroundPrograms();
+  const std::vector<int> kept = LivingBackgroundPrograms();
+  std::vector<int> stops = kept;
   stops.push_back(getpid());
   std::vector<pid_t> strays;
   for (const auto& [pid, entry] : table) {
     if (pid != getpid() && (ended_too || !entry.ended) &&
+        std::find(kept.begin(), kept.end(), entry.group) == kept.end() &&
         FirstAncestorAmong(table, pid, stops) == getpid()) {
       strays.push_back(pid);
     }

@@ -138,6 +138,19 @@ BackgroundProgram::~BackgroundProgram() {
   std::erase(BackgroundProgramRegister(), pid_);
   kill(-pid_, stop_signal_);
   waitpid(pid_, nullptr, 0);
+  // Its helpers end with it and may finish what they do on the way, as an accessibility bus
+  // launcher takes back the address it published on the display: the test program's end would
+  // kill them on the spot. Those that linger are killed; those that came to this process when
+  // their parent ended are collected.
+  const auto gone = [&] {
+    while (waitpid(-pid_, nullptr, WNOHANG) > 0) {
+    }
+    return kill(-pid_, 0) != 0;
+  };
+  if (!WaitFor(gone, 5000)) {
+    kill(-pid_, SIGKILL);
+    WaitFor(gone, 1000);
+  }
 }
 
 void BackgroundProgram::Signal(int signal_number) const {

@@ -3,8 +3,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <array>
+#include <cstddef>
 #include <functional>
 
 namespace {
@@ -151,4 +155,59 @@ bool SelectionHasOwner(const char* selection) {
   const bool owned = XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
   XCloseDisplay(display);
   return owned;
+}
+
+namespace {
+
+// Whether something accepts connections at a D-Bus address of a Unix socket ("unix:path=…" or
+// "unix:abstract=…", other keys after a comma).
+bool Listening(const std::string& address) {
+  sockaddr_un socket_address{};
+  socket_address.sun_family = AF_UNIX;
+  std::string value;
+  bool abstract = false;
+  for (const char* key : {"unix:path=", "unix:abstract="}) {
+    if (address.rfind(key, 0) == 0) {
+      value = address.substr(std::string(key).size());
+      abstract = key[5] == 'a';
+    }
+  }
+  value = value.substr(0, value.find(','));
+  if (value.empty() || value.size() + 1 >= sizeof socket_address.sun_path) return true;
+  value.copy(socket_address.sun_path + (abstract ? 1 : 0), value.size());
+  const int socket_fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket_fd < 0) return true;
+  const socklen_t length =
+      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + value.size() + (abstract ? 1 : 0));
+  const bool listening =
+      connect(socket_fd, reinterpret_cast<const sockaddr*>(&socket_address), length) == 0;
+  close(socket_fd);
+  return listening;
+}
+
+}  // namespace
+
+bool ForgetDeadAccessibilityBus() {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return false;
+  const Atom property = XInternAtom(display, "AT_SPI_BUS", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  bool forgotten = false;
+  if (XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1024, False, XA_STRING,
+                         &type, &format, &count, &remaining, &data) == Success &&
+      data != nullptr) {
+    const std::string address(reinterpret_cast<const char*>(data), count);
+    XFree(data);
+    if (!Listening(address)) {
+      XDeleteProperty(display, DefaultRootWindow(display), property);
+      XSync(display, False);
+      forgotten = true;
+    }
+  }
+  XCloseDisplay(display);
+  return forgotten;
 }

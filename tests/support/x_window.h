@@ -44,3 +44,8 @@ bool AskWindowManagerToClose(unsigned long window);
 
 // Whether some client owns the selection, such as _XSETTINGS_S0 for a desktop's settings.
 bool SelectionHasOwner(const char* selection);
+
+// Takes away an accessibility bus address (AT_SPI_BUS on the root window) that nobody listens on
+// any more: the bus launcher of a program that was killed could not take it back, and screen
+// readers would try it in vain. A live address stays. Returns whether one was taken away.
+bool ForgetDeadAccessibilityBus();
