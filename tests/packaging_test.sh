@@ -6,10 +6,12 @@
 # repository): source and binary packages, lintian-clean, hardened, with the right
 # dependencies; built again in another place without the tests, the same bytes; a tree with
 # uncommitted changes refused, the last result left alone; a new run starts clean.
-# usage: packaging_test.sh SOURCE_DIR BUILD_DIR
+# usage: packaging_test.sh SOURCE_DIR BUILD_DIR GTK   (GTK: 2 or 3, the flavour the packages are
+# built in, as the build tree is)
 set -uo pipefail
 source_dir=$1
 build_dir=$2
+export FUNDLUPE_GTK=$3
 scratch=$(mktemp -d /var/tmp/fundlupe-packaging-XXXXXX)
 trap 'rm -rf "$scratch"' EXIT
 failures=0
@@ -170,8 +172,10 @@ check "the program is stripped" bash -c "file '$root/usr/bin/fundLupe' | grep -q
 check "the C++ runtime is shared" bash -c "objdump -p '$root/usr/bin/fundLupe' |
   grep -q 'NEEDED *libstdc++'"
 depends=$(dpkg-deb -f "$deb" Depends)
-# Debian 13 names GTK's library package libgtk2.0-0t64 (64-bit time).
-for needed in 'libgtk2.0-0(t64)?' xterm fonts-liberation; do
+# Debian 13 names GTK's library packages libgtk2.0-0t64 and libgtk-3-0t64 (64-bit time).
+gtk_library='libgtk2.0-0(t64)?'
+[ "$FUNDLUPE_GTK" = 3 ] && gtk_library='libgtk-3-0(t64)?'
+for needed in "$gtk_library" xterm fonts-liberation; do
   check "the package depends on $needed" grep -q -E "(^|[ ,])$needed( |,|$)" <<<"$depends"
 done
 for essential in bash grep coreutils sudo; do

@@ -175,7 +175,7 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // Starts fundLupe in the session, with the accessibility modules a desktop loads for a
-  // screen reader.
+  // screen reader into GTK 2 programs.
   void StartInSession() {
     Launch([&] {
       for (const std::string& variable : environment_) {
@@ -183,7 +183,9 @@ class ScreenReader : public UnderWindowManager {
           putenv(const_cast<char*>(variable.c_str()));
         }
       }
+#if FUNDLUPE_GTK == 2
       setenv("GTK_MODULES", "gail:atk-bridge", 1);
+#endif  // GTK 3 loads its accessibility bridge itself
     });
     AttachToWindow();
   }
@@ -279,7 +281,9 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // The utterance heard last.
-  std::string LastHeard() const { return heard_ > 0 ? Utterances()[heard_ - 1] : std::string(); }
+  std::string LastHeard() const {
+    return heard_ > 0 ? Utterances()[heard_ - 1] : std::string();
+  }
 
   void Key(const std::string& key) {
     Xdotool("key " + key);

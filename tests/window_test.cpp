@@ -1077,8 +1077,13 @@ int main(int argc, char** argv) {
     session.emplace();
     g_home = session->home();
   }
-  // Load the accessibility implementation, as a desktop with a screen reader does.
+  // Load the accessibility implementation, as a desktop with a screen reader does; GTK 3 has
+  // it built in. The tests read it in the process: no bridge to an accessibility bus.
+#if GTK_CHECK_VERSION(3, 0, 0)
+  setenv("NO_AT_BRIDGE", "1", 1);
+#else
   setenv("GTK_MODULES", "gail", 1);
+#endif
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -71,7 +71,12 @@ std::vector<unsigned long> Property(Display* display, Window window, const char*
 std::vector<unsigned long> PropertyOf(unsigned long window, const char* name, Atom type) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return {};
+  // A window found a moment ago may be gone (a message box just answered): then it has none,
+  // and Xlib's default handler must not end the test program over it.
+  const XErrorHandler previous = XSetErrorHandler(+[](Display*, XErrorEvent*) { return 0; });
   std::vector<unsigned long> values = Property(display, window, name, type);
+  XSync(display, False);
+  XSetErrorHandler(previous);
   XCloseDisplay(display);
   return values;
 }

@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Which GTK the README's commands build fundLupe with: FUNDLUPE_GTK where it is set (2 or 3);
+# otherwise GTK 2 where the release has it, and GTK 3 where it has not (Debian after GTK 2's
+# removal, and other systems that dropped it). Sourced by the scripts.
+
+# The flavour to install packages for. The release's package lists decide; where apt has none
+# yet (a fresh machine), it is asked to update them first, with the command given.
+gtk_flavour_to_install() {
+  case "${FUNDLUPE_GTK:-}" in
+    2 | 3) echo "$FUNDLUPE_GTK"; return ;;
+    "") ;;
+    *) echo "FUNDLUPE_GTK must be 2 or 3, not '$FUNDLUPE_GTK'" >&2; return 2 ;;
+  esac
+  if dpkg-query -W -f='${Status}' libgtk2.0-dev 2>/dev/null | grep -q 'install ok installed'; then
+    echo 2
+    return
+  fi
+  if [ -z "$(gtk_install_candidate libgtk2.0-dev)$(gtk_install_candidate libgtk-3-dev)" ]; then
+    "$@" >&2
+  fi
+  if [ -n "$(gtk_install_candidate libgtk2.0-dev)" ]; then echo 2; else echo 3; fi
+}
+
+# The version apt would install, or nothing (unknown, or pinned away).
+gtk_install_candidate() {
+  apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" && $2 != "(none)" { print $2 }'
+}
+
+# The flavour to build, once the packages are there: GTK 2 where its development files are
+# installed, unless GTK 3 is asked for.
+gtk_flavour_to_build() {
+  case "${FUNDLUPE_GTK:-}" in
+    2 | 3) echo "$FUNDLUPE_GTK"; return ;;
+    "") ;;
+    *) echo "FUNDLUPE_GTK must be 2 or 3, not '$FUNDLUPE_GTK'" >&2; return 2 ;;
+  esac
+  if pkg-config --exists gtk+-2.0 2>/dev/null; then echo 2; else echo 3; fi
+}
