@@ -639,6 +639,18 @@ TEST_F(FundLupe, DISABLED_KilledWhileItsSearchIsOpen) {
   sleep(600);
 }
 
+// A window of another program with the program's title (one left over by another test run,
+// say) is never taken for the program's own.
+TEST_F(FundLupe, AWindowOfTheSameTitleFromAnotherProgramIsNotTakenForItsOwn) {
+  const ForeignWindow other("fundLupe   (V. 1.0)");
+  ASSERT_EQ(AnyonesVisibleWindows("--name '^fundLupe   \\(V\\. 1\\.0\\)$'").size(), 1u)
+      << "no window planted";
+  Start();
+  EXPECT_EQ(WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$"), std::vector<unsigned long>{window_});
+  EXPECT_NE(window_, other.id());
+  EXPECT_EQ(WindowPid(window_), pid_);
+}
+
 // What runs below this process, by name.
 std::string Names(const std::vector<pid_t>& pids) {
   std::string names;

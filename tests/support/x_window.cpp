@@ -216,3 +216,19 @@ bool ForgetDeadAccessibilityBus() {
   XCloseDisplay(display);
   return forgotten;
 }
+
+ForeignWindow::ForeignWindow(const std::string& title) : display_(XOpenDisplay(nullptr)) {
+  auto* display = static_cast<Display*>(display_);
+  if (display == nullptr) return;
+  window_ = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 200, 100, 0, 0, 0);
+  XStoreName(display, window_, title.c_str());
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(display, window_, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapWindow(display, window_);
+  XSync(display, False);
+}
+
+ForeignWindow::~ForeignWindow() {
+  if (display_ != nullptr) XCloseDisplay(static_cast<Display*>(display_));
+}

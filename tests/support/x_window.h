@@ -49,3 +49,18 @@ bool SelectionHasOwner(const char* selection);
 // any more: the bus launcher of a program that was killed could not take it back, and screen
 // readers would try it in vain. A live address stays. Returns whether one was taken away.
 bool ForgetDeadAccessibilityBus();
+
+// A visible top-level window with the given title that belongs to this process, as a window of
+// another program would stand beside the one a test looks for; it goes with the object.
+class ForeignWindow {
+ public:
+  explicit ForeignWindow(const std::string& title);
+  ~ForeignWindow();
+  ForeignWindow(const ForeignWindow&) = delete;
+  ForeignWindow& operator=(const ForeignWindow&) = delete;
+  unsigned long id() const { return window_; }
+
+ private:
+  void* display_;
+  unsigned long window_ = 0;
+};
