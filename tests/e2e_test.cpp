@@ -706,7 +706,7 @@ TEST(TestProgram, KilledAtItsTimeLimitLeavesNothingBehind) {
 int main(int argc, char** argv) {
   std::optional<testing_support::OwnSession> session;
   if (!testing_support::OnlyListsTests(argc, argv)) {
-    testing_support::ContainTestProgram(argc, argv);
+    testing_support::ContainTestProgram(argv);
     session.emplace();
   }
   testing::InitGoogleTest(&argc, argv);

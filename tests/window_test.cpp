@@ -1073,7 +1073,7 @@ int main(int argc, char** argv) {
     const char* home = std::getenv("HOME");
     g_home = home != nullptr ? home : "";
   } else {
-    testing_support::ContainTestProgram(argc, argv);
+    testing_support::ContainTestProgram(argv);
     session.emplace();
     g_home = session->home();
   }

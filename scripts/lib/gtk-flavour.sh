@@ -3,14 +3,20 @@
 # otherwise GTK 2 where the release has it, and GTK 3 where it has not (Debian after GTK 2's
 # removal, and other systems that dropped it). Sourced by the scripts.
 
+# The flavour FUNDLUPE_GTK asks for, or nothing; a word other than 2 or 3 is refused.
+gtk_flavour_asked() {
+  case "${FUNDLUPE_GTK:-}" in
+    2 | 3 | "") echo "${FUNDLUPE_GTK:-}" ;;
+    *) echo "FUNDLUPE_GTK must be 2 or 3, not '$FUNDLUPE_GTK'" >&2; return 2 ;;
+  esac
+}
+
 # The flavour to install packages for. The release's package lists decide; where apt has none
 # yet (a fresh machine), it is asked to update them first, with the command given.
 gtk_flavour_to_install() {
-  case "${FUNDLUPE_GTK:-}" in
-    2 | 3) echo "$FUNDLUPE_GTK"; return ;;
-    "") ;;
-    *) echo "FUNDLUPE_GTK must be 2 or 3, not '$FUNDLUPE_GTK'" >&2; return 2 ;;
-  esac
+  local asked
+  asked=$(gtk_flavour_asked) || return
+  if [ -n "$asked" ]; then echo "$asked"; return; fi
   if dpkg-query -W -f='${Status}' libgtk2.0-dev 2>/dev/null | grep -q 'install ok installed'; then
     echo 2
     return
@@ -29,10 +35,8 @@ gtk_install_candidate() {
 # The flavour to build, once the packages are there: GTK 2 where its development files are
 # installed, unless GTK 3 is asked for.
 gtk_flavour_to_build() {
-  case "${FUNDLUPE_GTK:-}" in
-    2 | 3) echo "$FUNDLUPE_GTK"; return ;;
-    "") ;;
-    *) echo "FUNDLUPE_GTK must be 2 or 3, not '$FUNDLUPE_GTK'" >&2; return 2 ;;
-  esac
+  local asked
+  asked=$(gtk_flavour_asked) || return
+  if [ -n "$asked" ]; then echo "$asked"; return; fi
   if pkg-config --exists gtk+-2.0 2>/dev/null; then echo 2; else echo 3; fi
 }

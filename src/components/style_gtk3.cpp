@@ -106,26 +106,23 @@ NaturalSizeBin* HolderOf(GtkWidget* widget) {
     return reinterpret_cast<NaturalSizeBin*>(parent);
   }
   GtkWidget* holder = GTK_WIDGET(g_object_new(natural_size_bin_get_type(), nullptr));
-  if (GTK_IS_BIN(parent)) {
-    g_object_ref(widget);
-    gtk_container_remove(GTK_CONTAINER(parent), widget);
-    gtk_container_add(GTK_CONTAINER(holder), widget);
-    g_object_unref(widget);
-    gtk_container_add(GTK_CONTAINER(parent), holder);
-  } else if (parent != nullptr) {
-    gboolean expand = FALSE;
-    gboolean fill = FALSE;
-    guint padding = 0;
-    GtkPackType pack = GTK_PACK_START;
+  // A box keeps the widget's packing for the holder.
+  gboolean expand = FALSE;
+  gboolean fill = FALSE;
+  guint padding = 0;
+  GtkPackType pack = GTK_PACK_START;
+  if (GTK_IS_BOX(parent)) {
     gtk_box_query_child_packing(GTK_BOX(parent), widget, &expand, &fill, &padding, &pack);
-    g_object_ref(widget);
-    gtk_container_remove(GTK_CONTAINER(parent), widget);
-    gtk_container_add(GTK_CONTAINER(holder), widget);
-    g_object_unref(widget);
+  }
+  g_object_ref(widget);
+  if (parent != nullptr) gtk_container_remove(GTK_CONTAINER(parent), widget);
+  gtk_container_add(GTK_CONTAINER(holder), widget);
+  g_object_unref(widget);
+  if (GTK_IS_BOX(parent)) {
     (pack == GTK_PACK_START ? gtk_box_pack_start : gtk_box_pack_end)(GTK_BOX(parent), holder,
                                                                      expand, fill, padding);
-  } else {
-    gtk_container_add(GTK_CONTAINER(holder), widget);
+  } else if (parent != nullptr) {
+    gtk_container_add(GTK_CONTAINER(parent), holder);
   }
   gtk_widget_show(holder);
   return reinterpret_cast<NaturalSizeBin*>(holder);
@@ -201,8 +198,9 @@ void SetStatusBarStyle(GtkWidget* status_bar, double scale) {
 void SetStatusPanelWidth(GtkWidget* status_bar, int width) {
   GtkWidget* frame =
       gtk_widget_get_parent(gtk_statusbar_get_message_area(GTK_STATUSBAR(status_bar)));
-  gtk_box_set_child_packing(GTK_BOX(status_bar), frame, FALSE, FALSE, 0, GTK_PACK_START);
   NaturalSizeBin* holder = HolderOf(frame);
+  gtk_box_set_child_packing(GTK_BOX(status_bar), GTK_WIDGET(holder), FALSE, FALSE, 0,
+                            GTK_PACK_START);
   holder->width = width;
   gtk_widget_queue_resize(GTK_WIDGET(holder));
 }

@@ -27,11 +27,6 @@ namespace {
 // namespaces again; taken away at once, so that a test program it starts makes its own.
 constexpr char kContainedVariable[] = "FUNDLUPE_TEST_CONTAINED";
 
-std::string& Uncontained() {
-  static std::string reason;
-  return reason;
-}
-
 int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -164,61 +159,6 @@ pid_t FirstAncestorAmong(const std::unordered_map<pid_t, ProcessEntry>& table, p
   return 0;
 }
 
-}  // namespace
-
-void ContainTestProgram(int /*argc*/, char** argv) {
-  if (std::getenv(kContainedVariable) != nullptr) {
-    unsetenv(kContainedVariable);
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    return;
-  }
-  // Without a display, as on a build daemon, every test that starts a program skips.
-  if (!NoDisplayReason().empty()) return;
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    Uncontained() = std::string("pipe: ") + std::strerror(errno);
-  } else {
-    std::fflush(nullptr);
-    const pid_t setup = fork();
-    if (setup == 0) {
-      close(report[0]);
-      SetUpNamespaces(report[1], argv);
-    }
-    close(report[1]);
-    // The pipe closes without a word when the test run has started in the namespaces.
-    std::string failure;
-    char buffer[256];
-    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;) {
-      if (n > 0) failure.append(buffer, static_cast<std::size_t>(n));
-      if (n < 0 && errno != EINTR) break;
-    }
-    close(report[0]);
-    if (setup < 0) {
-      Uncontained() = std::string("fork: ") + std::strerror(errno);
-    } else if (failure.empty()) {
-      _exit(WaitForExitCode(setup));
-    } else {
-      WaitForExitCode(setup);
-      Uncontained() = failure;
-    }
-  }
-  std::fprintf(stderr,
-               "Note: no namespaces of its own for this test program (%s): a test program killed "
-               "at its time limit may leave processes and files behind.\n",
-               Uncontained().c_str());
-  prctl(PR_SET_CHILD_SUBREAPER, 1);
-}
-
-const std::string& UncontainedReason() {
-  return Uncontained();
-}
-
-bool StartedByThisProgram(pid_t pid) {
-  return pid != getpid() && FirstAncestorAmong(ProcessTable(), pid, {getpid()}) == getpid();
-}
-
-namespace {
-
 // What runs below this process, but for the background programs that live and their helpers:
 // those below them, and those in their process groups, whose parent may have left them to this
 // process (D-Bus starts a service through a helper that ends at once).
@@ -238,6 +178,54 @@ std::vector<pid_t> Strays(const std::unordered_map<pid_t, ProcessEntry>& table, 
 }
 
 }  // namespace
+
+void ContainTestProgram(char** argv) {
+  if (std::getenv(kContainedVariable) != nullptr) {
+    unsetenv(kContainedVariable);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    return;
+  }
+  // Without a display, as on a build daemon, every test that starts a program skips.
+  if (!NoDisplayReason().empty()) return;
+  std::string uncontained;  // why
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    uncontained = std::string("pipe: ") + std::strerror(errno);
+  } else {
+    std::fflush(nullptr);
+    const pid_t setup = fork();
+    if (setup == 0) {
+      close(report[0]);
+      SetUpNamespaces(report[1], argv);
+    }
+    close(report[1]);
+    // The pipe closes without a word when the test run has started in the namespaces.
+    std::string failure;
+    char buffer[256];
+    for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) != 0;) {
+      if (n > 0) failure.append(buffer, static_cast<std::size_t>(n));
+      if (n < 0 && errno != EINTR) break;
+    }
+    close(report[0]);
+    if (setup < 0) {
+      uncontained = std::string("fork: ") + std::strerror(errno);
+    } else if (failure.empty()) {
+      _exit(WaitForExitCode(setup));
+    } else {
+      WaitForExitCode(setup);
+      uncontained = failure;
+    }
+  }
+  std::fprintf(stderr,
+               "Note: no namespaces of its own for this test program (%s): a test program killed "
+               "at its time limit may leave processes and files behind.\n",
+               uncontained.c_str());
+  prctl(PR_SET_CHILD_SUBREAPER, 1);
+}
+
+bool StartedByThisProgram(pid_t pid) {
+  return pid != getpid() && FirstAncestorAmong(ProcessTable(), pid, {getpid()}) == getpid();
+}
 
 std::vector<pid_t> StrayProcesses() {
   return Strays(ProcessTable(), false);

@@ -10,7 +10,6 @@
 
 #include <sys/types.h>
 
-#include <string>
 #include <vector>
 
 namespace testing_support {
@@ -18,10 +17,7 @@ namespace testing_support {
 // Called first thing in main. Returns in the process that runs the tests: a new one in the
 // namespaces, or, where the machine allows no namespaces, this one, with a note on standard
 // error. The processes in between wait for it and end with its exit status.
-void ContainTestProgram(int argc, char** argv);
-
-// Why the test program runs without namespaces of its own, or empty.
-const std::string& UncontainedReason();
+void ContainTestProgram(char** argv);
 
 // Whether the process descends from this one. The test program is the subreaper of what it
 // starts, so a program whose parent ended (a terminal left open by a closed window) still
