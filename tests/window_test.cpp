@@ -998,7 +998,15 @@ class Children : public Window {
     setenv("PATH", saved_path_.c_str(), 1);
   }
 
-  // The open file descriptors of the stand-in once it runs sleep, each with its target.
+  // 'S' once sleep waits in its timer; while it starts up it is running or reading from disk,
+  // and may hold files of its own for a moment (the dynamic loader's, the locale archive).
+  static char StateOf(const std::string& pid) {
+    const std::string stat = ReadFile("/proc/" + pid + "/stat");
+    const std::size_t name_end = stat.rfind(')');
+    return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+  }
+
+  // The open file descriptors of the stand-in once it sleeps, each with its target.
   std::map<std::string, std::string> OpenFilesOf(const std::string& name) {
     std::string pid;
     const bool running = testing_support::WaitFor(
@@ -1008,7 +1016,7 @@ class Children : public Window {
           char exe[256] = {};
           return !pid.empty() &&
                  readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1) > 0 &&
-                 std::string(exe).ends_with("/sleep");
+                 std::string(exe).ends_with("/sleep") && StateOf(pid) == 'S';
         },
         5000);
     EXPECT_TRUE(running) << name << " did not start";
