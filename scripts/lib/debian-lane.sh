@@ -87,12 +87,16 @@ source_package() {
 }
 
 # Chroot tarballs of the release, one per variant: buildd for building, minbase as a plain test
-# bed. Device nodes are left out: a user namespace cannot make them.
+# bed; chroot_packages are added to each. Device nodes are left out: a user namespace cannot
+# make them.
+chroot_packages=()
 chroots() {  # variant...
   local variant
   for variant in "$@"; do
     release_sources "$release" "$mirror" "$security" |
-      mmdebstrap --quiet --variant="$variant" --skip=output/dev "$release" "$work/$variant.tar" - ||
+      mmdebstrap --quiet --variant="$variant" --skip=output/dev \
+        ${chroot_packages[@]+--include="$(IFS=,; echo "${chroot_packages[*]}")"} \
+        "$release" "$work/$variant.tar" - ||
       return 1
   done
   chmod 644 "$work"/*.tar
