@@ -140,6 +140,21 @@ Edit::Edit() : Control(gtk_entry_new()) {
                      if (start <= 0 && (end < 0 || end >= length)) edit->text_was_cut_ = false;
                    }),
                    this);
+#if GTK_CHECK_VERSION(3, 0, 0)
+  // GTK 3 tells assistive technology of the focus twice: when the field takes it, and again
+  // from an idle callback, after the selection and caret moves that focusing a field makes.
+  // Orca 43 drops the first as a duplicate of the second and reads the selection without the
+  // field's name. Telling it at once, before GTK's own handlers run, makes the late report a
+  // repetition that ATK does not pass on.
+  g_signal_connect(Handle(), "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEvent*, gpointer) -> gboolean {
+                     G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+                     atk_focus_tracker_notify(gtk_widget_get_accessible(widget));
+                     G_GNUC_END_IGNORE_DEPRECATIONS
+                     return FALSE;
+                   }),
+                   nullptr);
+#endif
 }
 
 std::string Edit::Text() const {
