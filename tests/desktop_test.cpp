@@ -3,7 +3,9 @@
 // XSETTINGS, as GNOME, Xfce and others publish them, at start and while the window is open.
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <cstdio>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,6 +23,7 @@
 using components::Application;
 using components::Bounds;
 using testing_support::Background;
+using testing_support::BackgroundOnTheTheme;
 using testing_support::Desktop;
 using testing_support::FontOf;
 using testing_support::NoDisplayReason;
@@ -220,8 +223,33 @@ void ExpectWhole(GtkWidget* label, const std::string& what) {
 }
 
 // WCAG 2 AA for normal text.
+std::string Hex(components::Color color) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", color.red, color.green, color.blue);
+  return hex;
+}
+
 void ExpectContrast(components::Color text, components::Color background, const std::string& what) {
-  EXPECT_GE(components::ContrastRatio(text, background), 4.5) << what;
+  EXPECT_GE(components::ContrastRatio(text, background), 4.5)
+      << what << ": " << Hex(text) << " on " << Hex(background);
+}
+
+// A control that the theme draws in its own colours reads here at 4.5:1, or as well as the
+// theme draws it in any program where the theme itself chooses less (Arc's pressed button is
+// white on blue, 3.1:1): what the design puts under it must not show through its text.
+void ExpectReadableAsTheThemeDrawsIt(GtkWidget* text_widget, GtkWidget* control, Shown shown,
+                                     const std::string& what) {
+  const components::Color text = TextColor(text_widget, shown);
+  const components::Color background = Background(control, shown);
+  const components::Color on_the_theme = BackgroundOnTheTheme(control, shown);
+#if GTK_CHECK_VERSION(3, 0, 0)
+  const double least = std::min(4.5, components::ContrastRatio(text, on_the_theme)) - 0.01;
+#else
+  const double least = 4.5;  // every GTK 2 theme tested draws its controls at 4.5:1 or more
+#endif
+  EXPECT_GE(components::ContrastRatio(text, background), least)
+      << what << ": " << Hex(text) << " on " << Hex(background) << ", on the theme's own "
+      << Hex(on_the_theme);
 }
 
 void ExpectReadable(TFormfundLupe& f) {
@@ -245,13 +273,15 @@ void ExpectReadable(TFormfundLupe& f) {
   GtkWidget* memo = Child(f.MemoAnleitung);
   ExpectContrast(TextColor(memo), Background(memo), "memo");
   for (components::Edit* edit : {&f.EditSuchtext, &f.EditSuchpfad, &f.EditBefehl}) {
-    ExpectContrast(TextColor(edit->Handle()), Background(edit->Handle()), Name(edit->Handle()));
+    ExpectReadableAsTheThemeDrawsIt(edit->Handle(), edit->Handle(), Shown::kAtRest,
+                                    Name(edit->Handle()));
   }
   for (components::Button* button :
        {&f.BitBtnStart, &f.ButtonHome, &f.ButtonHomeDokumente, &f.ButtonDialogPfadsuche}) {
     for (const Shown shown : {Shown::kAtRest, Shown::kUnderPointer, Shown::kPressed}) {
-      ExpectContrast(TextColor(Child(*button), shown), Background(button->Handle(), shown),
-                     Name(button->Handle()) + " state " + std::to_string(static_cast<int>(shown)));
+      ExpectReadableAsTheThemeDrawsIt(
+          Child(*button), button->Handle(), shown,
+          Name(button->Handle()) + " state " + std::to_string(static_cast<int>(shown)));
     }
   }
   ExpectContrast(TextColor(StatusLine(f)), Background(f.Handle()), "status line");
@@ -307,6 +337,19 @@ INSTANTIATE_TEST_SUITE_P(Desktops, EachDesktop,
                                          Desktop{"Adwaita-dark", 144}, Desktop{"Adwaita", 192},
                                          Desktop{"Adwaita-dark", 192}),
                          DesktopName);
+
+#if GTK_CHECK_VERSION(3, 0, 0)
+// The GTK 3 themes that Debian packages and people run, light and dark; their entries and
+// buttons ask for minimum sizes of their own.
+INSTANTIATE_TEST_SUITE_P(Gtk3Themes, EachDesktop,
+                         testing::Values(Desktop{"Arc", 96}, Desktop{"Arc-Dark", 96},
+                                         Desktop{"Numix", 96}, Desktop{"Yaru", 96},
+                                         Desktop{"Yaru-dark", 96}, Desktop{"Materia", 96},
+                                         Desktop{"Materia-dark", 96}, Desktop{"Blackbird", 96},
+                                         Desktop{"Breeze", 96}, Desktop{"Breeze-Dark", 96},
+                                         Desktop{"Greybird-dark", 96}),
+                         DesktopName);
+#endif
 
 // The desktop changes while the window is open and the user is at work in it: the window
 // follows at once and keeps everything the user did.

@@ -125,6 +125,7 @@ void Label::SetBackdrop(Color background) {
 // --- Edit ------------------------------------------------------------------------------------
 
 Edit::Edit() : Control(gtk_entry_new()) {
+  style::DrawOnTheThemesBackground(Handle());
   g_object_set(Handle(), "truncate-multiline", TRUE, nullptr);
   g_signal_connect(Handle(), "changed", G_CALLBACK(+[](GtkEditable*, gpointer self) {
                      auto* edit = static_cast<Edit*>(self);
@@ -205,6 +206,7 @@ void CheckBox::SetBackdrop(Color background) {
 // --- Button ----------------------------------------------------------------------------------
 
 Button::Button() : Control(gtk_button_new_with_label("")) {
+  style::DrawOnTheThemesBackground(Handle());
   g_signal_connect(Handle(), "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                      auto* button = static_cast<Button*>(self);
                      button->Fire(button->OnClick);

@@ -51,6 +51,12 @@ void LetCaptionShrink(GtkWidget* caption);
 // around it.
 GtkWidget* OuterWidget(GtkWidget* widget);
 
+// Lays the theme's own window background under a control that the theme draws: where the theme
+// paints it partly see-through (a dark theme's pressed button, an entry drawn as an underline),
+// its text then stands on what the theme meant it for, not on the colours the design puts
+// beneath the control.
+void DrawOnTheThemesBackground(GtkWidget* widget);
+
 // The least height a widget gets, in screen pixels; a larger font or a theme's thicker frame
 // makes it higher.
 void SetMinimumHeight(GtkWidget* widget, int height);

@@ -84,6 +84,10 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
   g_free(rules);
 }
 
+void DrawOnTheThemesBackground(GtkWidget*) {
+  // GTK 2's engines paint a control's face whole, in the colours of its own style.
+}
+
 void ApplyNewStyles() {
   gtk_rc_reset_styles(gtk_settings_get_default());
 }

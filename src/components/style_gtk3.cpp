@@ -173,6 +173,32 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
   Load(ProviderOf(G_OBJECT(root), "components-css-subtree", nullptr), css);
 }
 
+void DrawOnTheThemesBackground(GtkWidget* widget) {
+  // The underlay is the control's own background (its shape, its rounded corners) in the colour
+  // the theme gives its windows, painted before GTK paints the control.
+  static GtkCssProvider* const underlay = [] {
+    GtkCssProvider* provider = gtk_css_provider_new();
+    Load(provider,
+         ".components-theme-underlay { background-color: @theme_bg_color; "
+         "background-image: none; box-shadow: none; }");
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(),
+                                              GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    return provider;
+  }();
+  (void)underlay;
+  g_signal_connect(widget, "draw", G_CALLBACK(+[](GtkWidget* self, cairo_t* cr, gpointer) {
+                     GtkStyleContext* context = gtk_widget_get_style_context(self);
+                     gtk_style_context_save(context);
+                     gtk_style_context_add_class(context, "components-theme-underlay");
+                     gtk_render_background(context, cr, 0, 0, gtk_widget_get_allocated_width(self),
+                                           gtk_widget_get_allocated_height(self));
+                     gtk_style_context_restore(context);
+                     return FALSE;
+                   }),
+                   nullptr);
+}
+
 void ApplyNewStyles() {
   // New CSS reaches every widget it matches by itself.
 }

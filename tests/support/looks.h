@@ -22,6 +22,11 @@ components::Color TextColor(GtkWidget* widget, Shown shown = Shown::kAtRest);
 // text is written on.
 components::Color Background(GtkWidget* widget, Shown shown = Shown::kAtRest);
 
+// The same for the widget alone on its window, as the theme draws it in any program: where a
+// theme paints a control partly see-through, the theme's own window background shows through,
+// not what the design puts under the control.
+components::Color BackgroundOnTheTheme(GtkWidget* widget, Shown shown = Shown::kAtRest);
+
 // The font the widget draws its text with, and its height in screen pixels.
 struct DrawnFont {
   std::string family;
