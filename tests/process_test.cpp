@@ -4,7 +4,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -87,7 +89,22 @@ TEST(Process, UnknownProgramIsReportedByName) {
   EXPECT_FALSE(process.Running());
 }
 
+// Whether posix_spawn can tell here that a program failed to start. Its child tells it through
+// the memory the two share until the exec; qemu-user runs that child in a copy of the memory
+// instead, and then every start seems to succeed.
+bool SpawnReportsFailedStarts() {
+  char* const argv[] = {const_cast<char*>("/"), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/", nullptr, nullptr, argv, environ) != 0) return true;
+  waitpid(pid, nullptr, 0);
+  return false;
+}
+
 TEST(Process, ProgramThatCannotBeRunIsReportedWithTheReason) {
+  if (!SpawnReportsFailedStarts()) {
+    GTEST_SKIP() << "posix_spawn cannot report a failed start here (an emulator such as "
+                    "qemu-user runs its child in a copy of the memory)";
+  }
   TempDir dir;
   WriteFile(dir / "garbage",
             "\x7f"
