@@ -3,11 +3,12 @@
 // XSETTINGS, as GNOME, Xfce and others publish them, at start and while the window is open.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <cstdio>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@
 #include "test_support.h"
 #include "x_window.h"
 #include "xsettings_daemon.h"
+
+// Last: Xlib's macros (None, Bool) would clash with names in the headers above.
+#include <gdk/gdkx.h>
 
 using components::Application;
 using components::Bounds;
@@ -113,7 +117,7 @@ class OnDesktop : public testing::Test {
 #if GTK_CHECK_VERSION(3, 0, 0)
     // GTK 3 keeps the theme a desktop published last when it publishes none any more: going
     // back to GTK's own theme, a desktop names it.
-    daemon_.Publish({theme, desktop.dpi, desktop.font});
+    daemon_.Publish({theme, desktop.dpi, desktop.font, desktop.window_scale});
 #else
     daemon_.Publish(desktop);
 #endif
@@ -125,7 +129,9 @@ class OnDesktop : public testing::Test {
           gchar* font = nullptr;
           g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, "gtk-theme-name", &name,
                        "gtk-font-name", &font, nullptr);
-          const bool applied = dpi == desktop.dpi * 1024 && name != nullptr && theme == name &&
+          // Under a window scale GTK 3 lays fonts out at the unscaled resolution.
+          const bool applied = dpi == desktop.dpi * 1024 / desktop.window_scale &&
+                               name != nullptr && theme == name &&
                                (desktop.font.empty() || (font != nullptr && desktop.font == font));
           g_free(name);
           g_free(font);
@@ -143,9 +149,23 @@ class OnDesktop : public testing::Test {
   }
 
   // Every figure of the design at the desktop's scale, to the pixel (rounding may differ by one).
-  void ExpectScaledLayout(int dpi) {
+  // The design at the desktop's resolution, in GTK's pixels; under a window scale each of them
+  // covers that many screen pixels both ways, so the window covers the screen pixels it covers
+  // unscaled at that resolution, scaled once.
+  void ExpectScaledLayout(int dpi, int window_scale = 1) {
     TFormfundLupe& f = *form_;
-    const double s = dpi / 96.0;
+    GdkWindow* window = gtk_widget_get_window(f.Handle());
+    ASSERT_NE(window, nullptr);
+#if GTK_CHECK_VERSION(3, 0, 0)
+    EXPECT_EQ(gdk_window_get_scale_factor(window), window_scale);
+#endif
+    const std::optional<WindowPlace> on_screen = PlaceOf(GDK_WINDOW_XID(window));
+    ASSERT_TRUE(on_screen.has_value());
+    EXPECT_NEAR(on_screen->width, std::lround(form_design::kClientWidth * dpi / 96.0),
+                window_scale);
+    EXPECT_NEAR(on_screen->height, std::lround(form_design::kClientHeight * dpi / 96.0),
+                window_scale);
+    const double s = dpi / 96.0 / window_scale;
     const auto scaled = [s](Bounds b) {
       return std::vector<int>{
           static_cast<int>(std::lround(b.left * s)), static_cast<int>(std::lround(b.top * s)),
@@ -316,7 +336,8 @@ namespace {
 std::string DesktopName(const testing::TestParamInfo<Desktop>& info) {
   std::string name = info.param.theme.empty() ? "NoTheme" : info.param.theme;
   std::erase(name, '-');
-  return name + "At" + std::to_string(info.param.dpi) + "Dpi";
+  return name + "At" + std::to_string(info.param.dpi) + "Dpi" +
+         (info.param.window_scale != 1 ? "Scale" + std::to_string(info.param.window_scale) : "");
 }
 
 class EachDesktop : public OnDesktop, public testing::WithParamInterface<Desktop> {};
@@ -324,7 +345,7 @@ class EachDesktop : public OnDesktop, public testing::WithParamInterface<Desktop
 TEST_P(EachDesktop, WindowIsScaledReadableAndWhole) {
   Switch(GetParam());
   Open();
-  ExpectScaledLayout(GetParam().dpi);
+  ExpectScaledLayout(GetParam().dpi, GetParam().window_scale);
   ExpectCaptionsWhole(*form_);
   ExpectReadable(*form_);
 }
@@ -348,6 +369,12 @@ INSTANTIATE_TEST_SUITE_P(Gtk3Themes, EachDesktop,
                                          Desktop{"Materia-dark", 96}, Desktop{"Blackbird", 96},
                                          Desktop{"Breeze", 96}, Desktop{"Breeze-Dark", 96},
                                          Desktop{"Greybird-dark", 96}),
+                         DesktopName);
+
+// GNOME's HiDPI: an integer window scale of 2, published with Xft/DPI 192.
+INSTANTIATE_TEST_SUITE_P(Gtk3WindowScale, EachDesktop,
+                         testing::Values(Desktop{"Adwaita", 192, "", 2},
+                                         Desktop{"Adwaita-dark", 192, "", 2}),
                          DesktopName);
 #endif
 

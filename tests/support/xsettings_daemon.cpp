@@ -11,7 +11,11 @@ std::string XSettingsDaemon::UnavailableReason() {
 }
 
 void XSettingsDaemon::Publish(const Desktop& desktop) {
-  std::string settings = "Xft/DPI " + std::to_string(desktop.dpi * 1024) + "\n";
+  // The window scale always, as GNOME does: GTK 3 keeps the last one published.
+  std::string settings = "Xft/DPI " + std::to_string(desktop.dpi * 1024) + "\n" +
+                         "Gdk/WindowScalingFactor " + std::to_string(desktop.window_scale) +
+                         "\nGdk/UnscaledDPI " +
+                         std::to_string(desktop.dpi * 1024 / desktop.window_scale) + "\n";
   if (!desktop.theme.empty()) settings += "Net/ThemeName \"" + desktop.theme + "\"\n";
   if (!desktop.font.empty()) settings += "Gtk/FontName \"" + desktop.font + "\"\n";
   const std::string file = dir_ / "xsettingsd.conf";

@@ -14,6 +14,9 @@ struct Desktop {
   std::string theme;  // empty: none published, GTK's default theme
   int dpi;
   std::string font{};  // GTK's default font, as "Family Size"; empty: none published
+  // GTK 3's integer window scale, which GNOME publishes with Xft/DPI at that many times 96
+  // (GTK 2 knows none).
+  int window_scale = 1;
 };
 
 class XSettingsDaemon {
