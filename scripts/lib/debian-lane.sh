@@ -87,16 +87,19 @@ source_package() {
 }
 
 # Chroot tarballs of the release, one per variant: buildd for building, minbase as a plain test
-# bed; chroot_packages are added to each. Device nodes are left out: a user namespace cannot
-# make them.
+# bed; chroot_packages are added to each, and chroot_hooks run on each at the end (mmdebstrap's
+# customize hooks: "$1" is the chroot). Device nodes are left out: a user namespace cannot make
+# them.
 chroot_packages=()
+chroot_hooks=()
 chroots() {  # variant...
-  local variant
+  local variant hook hooks=()
+  for hook in ${chroot_hooks[@]+"${chroot_hooks[@]}"}; do hooks+=(--customize-hook="$hook"); done
   for variant in "$@"; do
     release_sources "$release" "$mirror" "$security" |
       mmdebstrap --quiet --variant="$variant" --skip=output/dev \
         ${chroot_packages[@]+--include="$(IFS=,; echo "${chroot_packages[*]}")"} \
-        "$release" "$work/$variant.tar" - ||
+        ${hooks[@]+"${hooks[@]}"} "$release" "$work/$variant.tar" - ||
       return 1
   done
   chmod 644 "$work"/*.tar
