@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The floor for fundLupe's start-up: a bare GTK 2 window with the same kinds and number of
-// controls (5 check boxes, 3 edits, 3 labels, 5 buttons, a text view, a status bar) at the
-// same places, showing the same texts, and nothing else: no own components, no font or colour
-// of its own, no icon, no script, no child process.
+// The floor for fundLupe's start-up: a bare GTK window (of the toolkit fundLupe is built on)
+// with the same kinds and number of controls (5 check boxes, 3 edits, 3 labels, 5 buttons, a
+// text view, a status bar) at the same places, showing the same texts, and nothing else: no own
+// components, no colour of its own, no icon, no script, no child process. On GTK 3 it has the
+// design's font, as fundLupe sets it through the same CSS machinery; GTK 2 draws both with the
+// theme's.
 #include <gtk/gtk.h>
 
 namespace {
@@ -37,7 +39,16 @@ int main(int argc, char* argv[]) {
   gtk_window_set_default_size(GTK_WINDOW(window), 810, 479);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
+#if GTK_CHECK_VERSION(3, 0, 0)
+  GtkCssProvider* font = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(font, "* { font-family: Arial; font-size: 13px; }", -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(font),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(font);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+#else
   GtkWidget* box = gtk_vbox_new(FALSE, 0);
+#endif
   GtkWidget* fixed = gtk_fixed_new();
   const auto put = [&](GtkWidget* widget, int left, int top, int width, int height) {
     gtk_widget_set_size_request(widget, width, height);
