@@ -177,6 +177,17 @@ class OnDesktop : public testing::Test {
         EXPECT_NEAR(actual[i], expected[i], 1) << what << " figure " << i;
       }
     };
+    // GTK lays a window out anew on its next frames, which a busy machine draws late.
+    const std::vector<int> panel_bounds = scaled(form_design::kPanel);
+    testing_support::WaitFor(
+        [&] {
+          Pump();
+          GtkAllocation a;
+          gtk_widget_get_allocation(f.PanelComputer.Handle(), &a);
+          return std::abs(a.width - panel_bounds[2]) <= 1 &&
+                 std::abs(a.height - panel_bounds[3]) <= 1;
+        },
+        3000);
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(f.Handle()), &width, &height);
@@ -186,7 +197,7 @@ class OnDesktop : public testing::Test {
                 "client area");
     GtkAllocation a;
     gtk_widget_get_allocation(f.PanelComputer.Handle(), &a);
-    expect_near({a.x, a.y, a.width, a.height}, scaled(form_design::kPanel), "panel");
+    expect_near({a.x, a.y, a.width, a.height}, panel_bounds, "panel");
     for (const form_design::Placed& placed : form_design::Controls(f)) {
       gtk_widget_get_allocation(placed.control->Handle(), &a);
       expect_near({a.x, a.y, a.width, a.height}, scaled(placed.bounds),
