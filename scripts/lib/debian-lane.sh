@@ -117,7 +117,14 @@ sbuild_in() {  # directory log sbuild-option...
     --no-run-piuparts --no-run-autopkgtest --nolog "$@" "$dsc") >"$log" 2>&1
   status=$?
   grep -E '^(Status|Build-Time|Package-Time):|tests passed|Total Test' "$log"
-  [ $status -eq 0 ] || tail -n 60 "$log"
+  if [ $status -ne 0 ]; then
+    tail -n 60 "$log"
+    # apt's errors say why a build could not begin (a mirror without the packages, say).
+    if grep -q '^E: Failed to fetch' "$log"; then
+      echo "The mirror did not serve what the build needs; the first of what failed:"
+      grep '^E: Failed to fetch' "$log" | head -n 5
+    fi
+  fi
   return $status
 }
 sbuild_environment=()
