@@ -88,10 +88,8 @@ components::Color TextColor(GtkWidget* widget, Shown shown) {
   GdkRGBA color{};
   gtk_style_context_get_color(gtk_widget_get_style_context(widget),
                               gtk_widget_get_state_flags(widget), &color);
-  if (wanted != GTK_STATE_FLAG_NORMAL) {
-    gtk_widget_set_state_flags(control, before, TRUE);
-    WaitForAFrame(control);
-  }
+  // Put back at once; GTK restyles it on its next frame, which the next reading waits for.
+  if (wanted != GTK_STATE_FLAG_NORMAL) gtk_widget_set_state_flags(control, before, TRUE);
   return ToColor(color);
 #else
   const GtkStyle* style = gtk_widget_get_style(widget);
@@ -171,7 +169,6 @@ components::Color DrawnFace(GtkWidget* widget, Shown shown, components::Color be
   cairo_surface_destroy(surface);
   gtk_style_context_remove_class(context, "testing-no-text");
   gtk_widget_set_state_flags(widget, before, TRUE);
-  WaitForAFrame(widget);
   return color;
 }
 
