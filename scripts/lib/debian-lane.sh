@@ -128,14 +128,3 @@ sbuild_in() {  # directory log sbuild-option...
   return $status
 }
 sbuild_environment=()
-
-# Without a network to the mirror a lane can test nothing: it fails and says why.
-mirror_reachable() {
-  if [ -z "$mirror" ]; then
-    echo "=== $lane: FAILED, apt on this machine names no Debian mirror."
-    return 1
-  elif ! reachable "$mirror"; then
-    echo "=== $lane: FAILED, the Debian mirror $mirror cannot be reached."
-    return 1
-  fi
-}

@@ -27,3 +27,15 @@ release_sources() {  # release mirror security
   printf 'deb %s %s main\ndeb %s %s-updates main\n' "$2" "$1" "$2" "$1"
   [ -z "$3" ] || printf 'deb %s %s-security main\n' "$3" "$1"
 }
+
+# Without a network to the mirror a lane can test nothing: it fails and says why, as the lane
+# named.
+mirror_reachable() {  # lane
+  if [ -z "$mirror" ]; then
+    echo "=== $1: FAILED, apt on this machine names no Debian mirror."
+    return 1
+  elif ! reachable "$mirror"; then
+    echo "=== $1: FAILED, the Debian mirror $mirror cannot be reached."
+    return 1
+  fi
+}

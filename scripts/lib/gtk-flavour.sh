@@ -40,3 +40,8 @@ gtk_flavour_to_build() {
   if [ -n "$asked" ]; then echo "$asked"; return; fi
   if pkg-config --exists gtk+-2.0 2>/dev/null; then echo 2; else echo 3; fi
 }
+
+# apt's preferences on a system after GTK 2's removal: no package of gtk+2.0 has a candidate.
+gtk2_removed_preferences() {
+  printf 'Package: src:gtk+2.0\nPin: version *\nPin-Priority: -1\n'
+}
