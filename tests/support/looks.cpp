@@ -36,6 +36,17 @@ void WaitForAFrame(GtkWidget* widget) {
   }
 }
 
+// Shows the widget in the state a user's action gives it and lets GTK restyle it, which GTK does
+// on its next frame; without animations no transition stands between. Returns the state to put
+// back, which needs no wait: the next reading waits for its own frame.
+GtkStateFlags ShowIn(GtkWidget* widget, GtkStateFlags flags) {
+  const GtkStateFlags before = gtk_widget_get_state_flags(widget);
+  g_object_set(gtk_widget_get_settings(widget), "gtk-enable-animations", FALSE, nullptr);
+  gtk_widget_set_state_flags(widget, flags, FALSE);
+  WaitForAFrame(widget);
+  return before;
+}
+
 components::Color ToColor(const GdkRGBA& color) {
   const auto channel = [](double value) { return static_cast<unsigned char>(value * 255 + 0.5); };
   return {channel(color.red), channel(color.green), channel(color.blue)};
@@ -73,23 +84,16 @@ components::Color TextColor(GtkWidget* widget, Shown shown) {
 #if GTK_CHECK_VERSION(3, 0, 0)
   // A theme colours the text of a pressed button or a checked box through the button's state
   // ("button:active"), which the label inherits: the state is set on the button that holds the
-  // text, as a press sets it, and the colour is read once GTK has restyled the window, which it
-  // does on its next frame. Without animations no transition stands between.
+  // text, as a press sets it.
   GtkWidget* control = widget;
   while (control != nullptr && !GTK_IS_BUTTON(control)) control = gtk_widget_get_parent(control);
   if (control == nullptr) control = widget;
-  const GtkStateFlags before = gtk_widget_get_state_flags(control);
-  const GtkStateFlags wanted = ToFlags(shown);
-  if (wanted != GTK_STATE_FLAG_NORMAL) {
-    g_object_set(gtk_widget_get_settings(widget), "gtk-enable-animations", FALSE, nullptr);
-    gtk_widget_set_state_flags(control, wanted, FALSE);
-    WaitForAFrame(control);
-  }
+  const bool at_rest = shown == Shown::kAtRest;
+  const GtkStateFlags before = at_rest ? GTK_STATE_FLAG_NORMAL : ShowIn(control, ToFlags(shown));
   GdkRGBA color{};
   gtk_style_context_get_color(gtk_widget_get_style_context(widget),
                               gtk_widget_get_state_flags(widget), &color);
-  // Put back at once; GTK restyles it on its next frame, which the next reading waits for.
-  if (wanted != GTK_STATE_FLAG_NORMAL) gtk_widget_set_state_flags(control, before, TRUE);
+  if (!at_rest) gtk_widget_set_state_flags(control, before, TRUE);
   return ToColor(color);
 #else
   const GtkStyle* style = gtk_widget_get_style(widget);
@@ -130,12 +134,6 @@ components::Color Painted(const std::vector<GtkWidget*>& chain, Shown shown) {
   return color;
 }
 
-}  // namespace
-#endif
-
-#if GTK_CHECK_VERSION(3, 0, 0)
-namespace {
-
 // A control that paints its own face is drawn whole, as GTK draws it (its own handlers
 // included), over what its ancestors paint, in the state given and with its text made
 // transparent; what shows in its middle is what its text stands on.
@@ -152,11 +150,8 @@ components::Color DrawnFace(GtkWidget* widget, Shown shown, components::Color be
   }();
   (void)no_text;
   GtkStyleContext* context = gtk_widget_get_style_context(widget);
-  const GtkStateFlags before = gtk_widget_get_state_flags(widget);
-  g_object_set(gtk_widget_get_settings(widget), "gtk-enable-animations", FALSE, nullptr);
   gtk_style_context_add_class(context, "testing-no-text");
-  gtk_widget_set_state_flags(widget, ToFlags(shown), FALSE);
-  WaitForAFrame(widget);
+  const GtkStateFlags before = ShowIn(widget, ToFlags(shown));
   const int width = std::max(gtk_widget_get_allocated_width(widget), 1);
   const int height = std::max(gtk_widget_get_allocated_height(widget), 1);
   cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
