@@ -32,6 +32,19 @@ gtk_install_candidate() {
   apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" && $2 != "(none)" { print $2 }'
 }
 
+# The flavours scripts/test installs packages for: the one above, and GTK 3 beside GTK 2 where
+# the release has both, unless a flavour is asked for.
+gtk_flavours_to_install_for_tests() {
+  local flavour
+  flavour=$(gtk_flavour_to_install "$@") || return
+  if [ "$flavour" = 2 ] && [ -z "$(gtk_flavour_asked)" ] &&
+    [ -n "$(gtk_install_candidate libgtk-3-dev)" ]; then
+    echo "2 3"
+  else
+    echo "$flavour"
+  fi
+}
+
 # The flavour to build, once the packages are there: GTK 2 where its development files are
 # installed, unless GTK 3 is asked for.
 gtk_flavour_to_build() {
@@ -39,6 +52,17 @@ gtk_flavour_to_build() {
   asked=$(gtk_flavour_asked) || return
   if [ -n "$asked" ]; then echo "$asked"; return; fi
   if pkg-config --exists gtk+-2.0 2>/dev/null; then echo 2; else echo 3; fi
+}
+
+# The flavour scripts/test builds besides the one above, or nothing: GTK 3 where GTK 2's and
+# GTK 3's development files are both installed, unless a flavour is asked for.
+gtk_other_flavour_to_build() {
+  local asked
+  asked=$(gtk_flavour_asked) || return
+  [ -z "$asked" ] || return 0
+  if pkg-config --exists gtk+-2.0 2>/dev/null && pkg-config --exists gtk+-3.0 2>/dev/null; then
+    echo 3
+  fi
 }
 
 # apt's preferences on a system after GTK 2's removal: no package of gtk+2.0 has a candidate.
