@@ -354,6 +354,13 @@ std::string DesktopName(const testing::TestParamInfo<Desktop>& info) {
 class EachDesktop : public OnDesktop, public testing::WithParamInterface<Desktop> {};
 
 TEST_P(EachDesktop, WindowIsScaledReadableAndWhole) {
+  // Most of Debian's GTK 3 themes depend on GTK 2's theme engines: a release without GTK 2
+  // cannot install them (scripts/install-deps says which), and nobody there runs them.
+  const std::string& theme = GetParam().theme;
+  if (!theme.empty() && !ThemeInstalled(theme)) {
+    GTEST_SKIP() << theme << " is not installed, and scripts/install-deps test installs it "
+                 << "wherever the release can";
+  }
   Switch(GetParam());
   Open();
   ExpectScaledLayout(GetParam().dpi, GetParam().window_scale);
