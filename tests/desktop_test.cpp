@@ -428,13 +428,15 @@ TEST_F(OnDesktop, WindowFollowsAChangeWhileOpenAndKeepsItsState) {
 }
 
 // A desktop whose default font is taller than DejaVu Sans: Noto Sans, which every desktop of
-// Debian brings. The status bar, which keeps the default font, grows to hold its text whole;
-// everything else keeps the design's places.
+// Debian brings, at 12 points, whose lines are higher than the design's bar with or without
+// the frame GTK 2 draws around the text (at 10 points GTK 3's text still fits). The status bar,
+// which keeps the default font, grows to hold its text whole; everything else keeps the
+// design's places.
 TEST_F(OnDesktop, StatusBarGrowsToHoldATallerDefaultFont) {
   if (testing_support::RunShell("fc-list 'Noto Sans:style=Regular' family").output.empty()) {
     GTEST_SKIP() << "Noto Sans is not installed (fonts-noto-core): no taller font to test with";
   }
-  Switch({"", 96, "Noto Sans 10"});
+  Switch({"", 96, "Noto Sans 12"});
   Open();
   TFormfundLupe& f = *form_;
   GtkWidget* line = StatusLine(f);

@@ -2,16 +2,12 @@
 // Default options of the sanitizer runtimes, linked into every executable of a sanitizer
 // build, so that tests and the program find them without any environment of their own. The
 // slow unwinder sees through the system libraries, which keep no frame pointers, so that the
-// suppressions can name their functions. It runs on every allocation, and GTK 3 allocates a
-// great deal while it styles a window, so it stops at ten frames: enough to reach the library
-// function that allocated, and GTK 3's window tests run 1.6 times as fast as with thirty. A shorter
-// stack can only make a suppression miss (a leak reported), never hide one. For a longer report,
-// set ASAN_OPTIONS=malloc_context_size=30.
+// suppressions can name their functions.
 extern "C" {
 
 const char* __asan_default_options() {
   return "detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1"
-         ":fast_unwind_on_malloc=0:malloc_context_size=10";
+         ":fast_unwind_on_malloc=0";
 }
 
 const char* __lsan_default_options() {
