@@ -4,7 +4,7 @@
 
 # The mirror of apt's release line with this label: Debian or Debian-Security.
 mirror_of() {  # label
-  apt-cache policy 2>/dev/null | awk -v label="$1" '
+  LC_ALL=C apt-cache policy 2>/dev/null | awk -v label="$1" '
     $1 ~ /^[0-9]+$/ && $2 ~ /^[a-z+]+:\/\// { uri = $2 }
     $1 == "release" && index($2, "o=Debian,") && index($2 ",", "l=" label ",") && uri != "" {
       print uri; exit

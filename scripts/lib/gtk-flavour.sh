@@ -27,9 +27,11 @@ gtk_flavour_to_install() {
   if [ -n "$(gtk_install_candidate libgtk2.0-dev)" ]; then echo 2; else echo 3; fi
 }
 
-# The version apt would install, or nothing (unknown, or pinned away).
+# The version apt would install, or nothing (unknown, or pinned away). apt speaks the user's
+# language ("Installationskandidat:" in German), so it is asked in C.
 gtk_install_candidate() {
-  apt-cache policy "$1" 2>/dev/null | awk '$1 == "Candidate:" && $2 != "(none)" { print $2 }'
+  LC_ALL=C apt-cache policy "$1" 2>/dev/null |
+    awk '$1 == "Candidate:" && $2 != "(none)" { print $2 }'
 }
 
 # The flavours scripts/test installs packages for: the one above, and GTK 3 beside GTK 2 where
