@@ -11,13 +11,18 @@ gtk_flavour_asked() {
   esac
 }
 
+# Whether dpkg has this package installed.
+package_installed() {
+  dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
+}
+
 # The flavour to install packages for. The release's package lists decide; where apt has none
 # yet (a fresh machine), it is asked to update them first, with the command given.
 gtk_flavour_to_install() {
   local asked
   asked=$(gtk_flavour_asked) || return
   if [ -n "$asked" ]; then echo "$asked"; return; fi
-  if dpkg-query -W -f='${Status}' libgtk2.0-dev 2>/dev/null | grep -q 'install ok installed'; then
+  if package_installed libgtk2.0-dev; then
     echo 2
     return
   fi
