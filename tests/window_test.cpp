@@ -425,25 +425,39 @@ TEST_F(Window, AccessibleNamesAndTexts) {
 
 // --- Directory dialog ------------------------------------------------------------------------
 
-// Waits until the chooser shows `folder`, then selects `choice` in it and clicks Open.
-bool ChooseIn(GtkWidget* dialog, const std::string& choice) {
-  if (!GTK_IS_FILE_CHOOSER(dialog)) {
-    ADD_FAILURE() << "unexpected dialog: " << MessageText(dialog);
-    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+// What a user does in the directory chooser: picks `choice` once, waits until the chooser shows
+// it selected, then clicks Open. Picking again while the chooser still looks the folder up would
+// send it to that folder anew each time (slow under the sanitizers), and an Open clicked amid
+// those changes would take the folder instead of the choice.
+class ChooseFolder {
+ public:
+  explicit ChooseFolder(std::string choice) : choice_(std::move(choice)) {}
+
+  bool operator()(GtkWidget* dialog) {
+    if (!GTK_IS_FILE_CHOOSER(dialog)) {
+      ADD_FAILURE() << "unexpected dialog: " << MessageText(dialog);
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+      return true;
+    }
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    if (!picked_) {
+      gtk_file_chooser_select_filename(chooser, choice_.c_str());
+      picked_ = true;
+      return false;
+    }
+    gchar* selected = gtk_file_chooser_get_filename(chooser);
+    const bool shown = selected != nullptr && choice_ == selected;
+    g_free(selected);
+    if (!shown) return false;
+    gtk_button_clicked(
+        GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
     return true;
   }
-  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-  gchar* selected = gtk_file_chooser_get_filename(chooser);
-  const bool ready = selected != nullptr && choice == selected;
-  g_free(selected);
-  if (!ready) {
-    gtk_file_chooser_select_filename(chooser, choice.c_str());
-    return false;
-  }
-  gtk_button_clicked(
-      GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
-  return true;
-}
+
+ private:
+  std::string choice_;
+  bool picked_ = false;
+};
 
 std::string CurrentFolder(GtkWidget* dialog) {
   gchar* folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
@@ -462,11 +476,11 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
 
   std::string title;
   std::string opened_at;
-  OnNextDialog([&](GtkWidget* dialog) {
+  OnNextDialog([&, choose = ChooseFolder(chosen)](GtkWidget* dialog) mutable {
     title = gtk_window_get_title(GTK_WINDOW(dialog));
     // The chooser names its folder only once it has settled on it.
     if (opened_at.empty()) opened_at = CurrentFolder(dialog);
-    return !opened_at.empty() && ChooseIn(dialog, chosen);
+    return !opened_at.empty() && choose(dialog);
   });
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(title, "Select Directory");
@@ -477,9 +491,9 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
 
   // The next time it opens where the last choice was made.
   opened_at.clear();
-  OnNextDialog([&](GtkWidget* dialog) {
+  OnNextDialog([&, choose = ChooseFolder(tricky)](GtkWidget* dialog) mutable {
     if (opened_at.empty()) opened_at = CurrentFolder(dialog);
-    return !opened_at.empty() && ChooseIn(dialog, tricky);
+    return !opened_at.empty() && choose(dialog);
   });
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(opened_at, chosen);
@@ -574,7 +588,7 @@ TEST_F(Window, FolderNameThatIsNotUtf8IsShownReadablyAndSearchedExactly) {
   // Chosen in the folder list. (GTK remembers in HOME whether its location field was open; an
   // open one would hand back the name as shown, with "(invalid encoding)", not the folder.)
   std::remove((g_home + ".config/gtk-2.0/gtkfilechooser.ini").c_str());
-  OnNextDialog([&](GtkWidget* dialog) { return ChooseIn(dialog, folder); });
+  OnNextDialog(ChooseFolder(folder));
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(f.EditSuchpfad.Text(), "'" + dir.path() + "/'$'\\xe4''rger'");
   f.EditSuchtext.SetText("Haus");
