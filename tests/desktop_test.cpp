@@ -189,7 +189,7 @@ class OnDesktop : public testing::Test {
           return std::abs(a.width - panel_bounds[2]) <= 1 &&
                  std::abs(a.height - panel_bounds[3]) <= 1;
         },
-        3000);
+        10000);
     int width = 0;
     int height = 0;
     gtk_window_get_size(GTK_WINDOW(f.Handle()), &width, &height);

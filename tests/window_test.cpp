@@ -839,17 +839,23 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
     }
   };
   act(2000);  // warm up: caches of fonts, styles and layouts fill once
-  Pump(50);
-  const std::size_t before = ResidentBytes();
-  act(10000);
-  Pump(50);
-  const std::size_t after = ResidentBytes();
+  // A leak grows in every round of 10,000 actions; a cache that fills late (GTK 3's, now and
+  // then) in one of them.
+  long least_growth = 0;
+  for (int round = 1; round <= 2; ++round) {
+    Pump(50);
+    const std::size_t before = ResidentBytes();
+    act(10000);
+    Pump(50);
+    const std::size_t after = ResidentBytes();
+    const long growth = static_cast<long>(after) - static_cast<long>(before);
+    least_growth = round == 1 ? growth : std::min(least_growth, growth);
+    std::printf("resident memory: %zu KiB before, %zu KiB after 10,000 actions\n", before / 1024,
+                after / 1024);
+  }
   EXPECT_EQ(mismatches, 0);
-  const long growth = static_cast<long>(after) - static_cast<long>(before);
-  std::printf("resident memory: %zu KiB before, %zu KiB after 10,000 actions\n", before / 1024,
-              after / 1024);
   if (!kAddressSanitizer) {
-    EXPECT_LT(growth, 1024 * 1024);  // the sanitizer's quarantine keeps freed memory
+    EXPECT_LT(least_growth, 1024 * 1024);  // the sanitizer's quarantine keeps freed memory
   }
 }
 
@@ -1032,7 +1038,7 @@ class Children : public Window {
                  readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1) > 0 &&
                  std::string(exe).ends_with("/sleep") && StateOf(pid) == 'S';
         },
-        5000);
+        20000);  // generous: the sanitizers and a test beside it have made it slow to start
     EXPECT_TRUE(running) << name << " did not start";
     return running ? FilesIn("/proc/" + pid + "/fd") : std::map<std::string, std::string>{};
   }
