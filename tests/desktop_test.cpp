@@ -137,9 +137,7 @@ class OnDesktop : public testing::Test {
           g_free(font);
           return applied;
         },
-        // Generous: GTK 3 restyles at twice the size under a window scale, which has taken
-        // 18 s with the sanitizers and another test beside it.
-        60000))
+        10000))
         << "GTK did not apply " << theme << " at " << desktop.dpi << " dpi";
     Pump(200);
   }

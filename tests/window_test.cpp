@@ -1038,7 +1038,7 @@ class Children : public Window {
                  readlink(("/proc/" + pid + "/exe").c_str(), exe, sizeof exe - 1) > 0 &&
                  std::string(exe).ends_with("/sleep") && StateOf(pid) == 'S';
         },
-        20000);  // generous: the sanitizers and a test beside it have made it slow to start
+        5000);
     EXPECT_TRUE(running) << name << " did not start";
     return running ? FilesIn("/proc/" + pid + "/fd") : std::map<std::string, std::string>{};
   }

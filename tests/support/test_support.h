@@ -89,7 +89,8 @@ unsigned long long SignalMask(const std::string& status, const std::string& fiel
 // Whether a program of that name is found along PATH.
 bool Installed(const std::string& program);
 
-// Polls until the condition holds or the timeout (milliseconds) passes.
+// Polls until the condition holds or the timeout (milliseconds) passes; in a build with the
+// sanitizers, a few times that.
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms);
 
 }  // namespace testing_support
