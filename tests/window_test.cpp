@@ -840,9 +840,10 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
   };
   act(2000);  // warm up: caches of fonts, styles and layouts fill once
   // A leak grows in every round of 10,000 actions; a cache that fills late (GTK 3's, now and
-  // then) in one of them.
+  // then) in one of them. The sanitizers' quarantine keeps freed memory: one round there.
+  const int rounds = kAddressSanitizer ? 1 : 2;
   long least_growth = 0;
-  for (int round = 1; round <= 2; ++round) {
+  for (int round = 1; round <= rounds; ++round) {
     Pump(50);
     const std::size_t before = ResidentBytes();
     act(10000);
@@ -855,7 +856,7 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
   }
   EXPECT_EQ(mismatches, 0);
   if (!kAddressSanitizer) {
-    EXPECT_LT(least_growth, 1024 * 1024);  // the sanitizer's quarantine keeps freed memory
+    EXPECT_LT(least_growth, 1024 * 1024);
   }
 }
 
