@@ -792,18 +792,6 @@ std::size_t ResidentBytes() {
   return resident_pages * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // Option toggles, text edits and path-button clicks as a long session of a user would bring
 // them; after each the command is what the options and fields compose, and memory stays put.
 TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
@@ -841,7 +829,7 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
   act(2000);  // warm up: caches of fonts, styles and layouts fill once
   // A leak grows in every round of 10,000 actions; a cache that fills late (GTK 3's, now and
   // then) in one of them. The sanitizers' quarantine keeps freed memory: one round there.
-  const int rounds = kAddressSanitizer ? 1 : 2;
+  const int rounds = testing_support::kAddressSanitizer ? 1 : 2;
   long least_growth = 0;
   for (int round = 1; round <= rounds; ++round) {
     Pump(50);
@@ -855,7 +843,7 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
                 after / 1024);
   }
   EXPECT_EQ(mismatches, 0);
-  if (!kAddressSanitizer) {
+  if (!testing_support::kAddressSanitizer) {
     EXPECT_LT(least_growth, 1024 * 1024);
   }
 }

@@ -194,28 +194,12 @@ bool Installed(const std::string& program) {
   return RunShell("command -v " + ShQuote(program) + " >/dev/null").exit_status == 0;
 }
 
-namespace {
-
-// The sanitizers make every allocation slow, and GTK's start-up most of all (GTK 3 on Debian 13
-// has taken 9 s to load a theme, and 18 s to restyle at a window scale of 2): in such a build a
-// test waits this many times as long for what it expects.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kSanitizerSlowdown = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kSanitizerSlowdown = 4;
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
-#else
-constexpr int kSanitizerSlowdown = 1;
-#endif
-
-}  // namespace
-
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {
+  // The sanitizers make every allocation slow, and GTK's start-up most of all (GTK 3 on Debian
+  // 13 has taken 9 s to load a theme, and 18 s to restyle at a window scale of 2).
+  const int slowdown = kAddressSanitizer ? 4 : 1;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * kSanitizerSlowdown;
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * slowdown;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     // Not too often: many conditions ask the X server, and each asking is a new client.

@@ -9,6 +9,20 @@
 
 namespace testing_support {
 
+// Whether this build runs under AddressSanitizer, whose quarantine keeps freed memory and whose
+// allocations are slow.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // A fresh directory below /var/tmp (not /tmp, which some tests replace), removed afterwards.
 class TempDir {
  public:
