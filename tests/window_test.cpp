@@ -826,9 +826,16 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
       if (step % 200 == 0) Pump();
     }
   };
+  // A theme's transitions (GTK 3's check marks cross-fade) draw for as long as they last, and
+  // the images of those frames wait in a pool that grows for a while and then is emptied: on a
+  // busy machine that growth passes for a leak. Without them memory follows the actions alone.
+  GtkSettings* settings = gtk_widget_get_settings(f.Handle());
+  gboolean animations = TRUE;
+  g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
+  g_object_set(settings, "gtk-enable-animations", FALSE, nullptr);
   act(2000);  // warm up: caches of fonts, styles and layouts fill once
-  // A leak grows in every round of 10,000 actions; a cache that fills late (GTK 3's, now and
-  // then) in one of them. The sanitizers' quarantine keeps freed memory: one round there.
+  // A leak grows in every round of 10,000 actions; a cache that fills late in one of them. The
+  // sanitizers' quarantine keeps freed memory: one round there.
   const int rounds = testing_support::kAddressSanitizer ? 1 : 2;
   long least_growth = 0;
   for (int round = 1; round <= rounds; ++round) {
@@ -842,6 +849,7 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
     std::printf("resident memory: %zu KiB before, %zu KiB after 10,000 actions\n", before / 1024,
                 after / 1024);
   }
+  g_object_set(settings, "gtk-enable-animations", animations, nullptr);
   EXPECT_EQ(mismatches, 0);
   if (!testing_support::kAddressSanitizer) {
     EXPECT_LT(least_growth, 1024 * 1024);
