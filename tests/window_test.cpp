@@ -425,10 +425,12 @@ TEST_F(Window, AccessibleNamesAndTexts) {
 
 // --- Directory dialog ------------------------------------------------------------------------
 
-// What a user does in the directory chooser: picks `choice` once, waits until the chooser shows
-// it selected, then clicks Open. Picking again while the chooser still looks the folder up would
+// What a user does in the directory chooser: picks `choice`, waits until the chooser shows it
+// selected, then clicks Open. Picking again while the chooser still looks the folder up would
 // send it to that folder anew each time (slow under the sanitizers), and an Open clicked amid
-// those changes would take the folder instead of the choice.
+// those changes would take the folder instead of the choice; so a pick is repeated only when it
+// has not shown after a while (now and then GTK 3 drops it while it loads), and a choice that
+// never shows fails the test and cancels the chooser instead of leaving it open for good.
 class ChooseFolder {
  public:
   explicit ChooseFolder(std::string choice) : choice_(std::move(choice)) {}
@@ -440,23 +442,32 @@ class ChooseFolder {
       return true;
     }
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
-    if (!picked_) {
+    const gint64 now = g_get_monotonic_time();
+    const gint64 slower = testing_support::kAddressSanitizer ? 4 : 1;
+    if (give_up_at_ == 0) give_up_at_ = now + slower * 30 * G_USEC_PER_SEC;
+    if (picked_at_ == 0 || now - picked_at_ > slower * 2 * G_USEC_PER_SEC) {
       gtk_file_chooser_select_filename(chooser, choice_.c_str());
-      picked_ = true;
+      picked_at_ = now;
       return false;
     }
     gchar* selected = gtk_file_chooser_get_filename(chooser);
     const bool shown = selected != nullptr && choice_ == selected;
     g_free(selected);
-    if (!shown) return false;
-    gtk_button_clicked(
-        GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+    if (shown) {
+      gtk_button_clicked(
+          GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT)));
+      return true;
+    }
+    if (now < give_up_at_) return false;
+    ADD_FAILURE() << "the chooser never showed " << choice_ << " selected";
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     return true;
   }
 
  private:
   std::string choice_;
-  bool picked_ = false;
+  gint64 picked_at_ = 0;
+  gint64 give_up_at_ = 0;
 };
 
 std::string CurrentFolder(GtkWidget* dialog) {
