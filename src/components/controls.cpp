@@ -229,7 +229,15 @@ void Button::Click() {
 // --- Memo ------------------------------------------------------------------------------------
 
 Memo::Memo() : Control(gtk_scrolled_window_new(nullptr, nullptr)), text_view_(gtk_text_view_new()) {
+#if GTK_CHECK_VERSION(3, 0, 0)
+  // GTK 3 would ask for the whole wrapped text's height, and keep a height it once wrapped at a
+  // narrower width (as on a change of resolution, between the new font and the new width): the
+  // panel would grow past the window. The memo's box is the design's; its text is clipped there.
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER,
+                                 GTK_POLICY_EXTERNAL);
+#else
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
+#endif
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Handle()), GTK_SHADOW_IN);
   gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view_), FALSE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_view_), GTK_WRAP_WORD);
