@@ -837,9 +837,9 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
       if (step % 200 == 0) Pump();
     }
   };
-  // A theme's transitions (GTK 3's check marks cross-fade) draw for as long as they last, and
-  // the images of those frames wait in a pool that grows for a while and then is emptied: on a
-  // busy machine that growth passes for a leak. Without them memory follows the actions alone.
+  // A theme's transitions (GTK 3's Adwaita has them) draw for as long as they last, and the
+  // images of those frames wait in a pool that grows for a while and then is emptied: on a busy
+  // machine that growth passes for a leak. Without them memory follows the actions alone.
   GtkSettings* settings = gtk_widget_get_settings(f.Handle());
   gboolean animations = TRUE;
   g_object_get(settings, "gtk-enable-animations", &animations, nullptr);
