@@ -443,9 +443,9 @@ class ChooseFolder {
     }
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     const gint64 now = g_get_monotonic_time();
-    const gint64 slower = testing_support::kAddressSanitizer ? 4 : 1;
-    if (give_up_at_ == 0) give_up_at_ = now + slower * 30 * G_USEC_PER_SEC;
-    if (picked_at_ == 0 || now - picked_at_ > slower * 2 * G_USEC_PER_SEC) {
+    const gint64 slowdown = testing_support::kSlowdown;
+    if (give_up_at_ == 0) give_up_at_ = now + slowdown * 30 * G_USEC_PER_SEC;
+    if (picked_at_ == 0 || now - picked_at_ > slowdown * 2 * G_USEC_PER_SEC) {
       gtk_file_chooser_select_filename(chooser, choice_.c_str());
       picked_at_ = now;
       return false;

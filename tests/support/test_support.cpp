@@ -195,11 +195,8 @@ bool Installed(const std::string& program) {
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-  // The sanitizers make every allocation slow, and GTK's start-up most of all (GTK 3 on Debian
-  // 13 has taken 9 s to load a theme, and 18 s to restyle at a window scale of 2).
-  const int slowdown = kAddressSanitizer ? 4 : 1;
   const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * slowdown;
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms) * kSlowdown;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     // Not too often: many conditions ask the X server, and each asking is a new client.

@@ -23,6 +23,11 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
+// How many times longer a test waits for what it expects: the sanitizers make every allocation
+// slow, and GTK's start-up most of all (GTK 3 on Debian 13 has taken 9 s to load a theme, and
+// 18 s to restyle at a window scale of 2).
+inline constexpr int kSlowdown = kAddressSanitizer ? 4 : 1;
+
 // A fresh directory below /var/tmp (not /tmp, which some tests replace), removed afterwards.
 class TempDir {
  public:
