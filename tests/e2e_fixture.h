@@ -77,6 +77,19 @@ inline std::vector<unsigned long> XtermWindows() {
   return WindowsNamed("fundLupe.sh");
 }
 
+// Starts a D-Bus session bus of the test's own at the socket, with the environment for the
+// services it starts (the accessibility bus among them, which ends with it); false when it does
+// not come up.
+inline bool StartSessionBus(std::optional<BackgroundProgram>& bus, const std::string& socket,
+                            const std::vector<std::string>& environment = {}) {
+  std::vector<std::string> argv = {"env"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.insert(argv.end(),
+              {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket});
+  bus.emplace(argv);
+  return WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 5000);
+}
+
 class FundLupe : public testing::Test {
  protected:
   void SetUp() override {

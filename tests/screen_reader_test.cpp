@@ -142,13 +142,7 @@ class ScreenReader : public UnderWindowManager {
     environment_ = {"HOME=" + session_ / "home", "XDG_CONFIG_HOME=" + session_ / "home/.config",
                     "XDG_RUNTIME_DIR=" + session_ / "run",
                     "DBUS_SESSION_BUS_ADDRESS=unix:path=" + session_ / "bus", "LANG=C.UTF-8"};
-    std::vector<std::string> bus = {"env"};
-    bus.insert(bus.end(), environment_.begin(), environment_.end());
-    bus.insert(bus.end(),
-               {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + session_ / "bus"});
-    bus_.emplace(bus);
-    ASSERT_TRUE(WaitFor([&] { return access((session_ / "bus").c_str(), F_OK) == 0; }, 5000))
-        << "no session bus";
+    ASSERT_TRUE(StartSessionBus(bus_, session_ / "bus", environment_)) << "no session bus";
     // Orca writes its debug file through a buffer unless the file is a terminal.
     log_.emplace(session_ / "orca.log");
     ASSERT_FALSE(log_->path().empty()) << "no pseudo-terminal";

@@ -5,6 +5,7 @@
 
 #include "application.h"
 #include "gtk_compat.h"
+#include "queued_actions.h"
 #include "style.h"
 
 namespace components {
@@ -171,7 +172,7 @@ void Edit::SetText(const std::string& text) {
 
 // --- CheckBox --------------------------------------------------------------------------------
 
-CheckBox::CheckBox() : Control(gtk_check_button_new_with_label("")) {
+CheckBox::CheckBox() : Control(NewCheckButton()) {
   style::LetCaptionShrink(GTK_WIDGET(ChildLabel(Handle())));
   g_signal_connect(Handle(), "toggled", G_CALLBACK(+[](GtkToggleButton*, gpointer self) {
                      auto* box = static_cast<CheckBox*>(self);
@@ -205,7 +206,7 @@ void CheckBox::SetBackdrop(Color background) {
 
 // --- Button ----------------------------------------------------------------------------------
 
-Button::Button() : Control(gtk_button_new_with_label("")) {
+Button::Button() : Control(NewButton()) {
   style::DrawOnTheThemesBackground(Handle());
   g_signal_connect(Handle(), "clicked", G_CALLBACK(+[](GtkButton*, gpointer self) {
                      auto* button = static_cast<Button*>(self);
