@@ -2,7 +2,9 @@
 // Side-by-side start-up measurement on an X server: fundLupe against the reference window, and
 // a click on "Start Suche" against starting the same xterm directly. Times run from just before
 // the process is created (or the click is sent) until the X server reports the MapNotify of the
-// new top-level window; resident memory is read from /proc when the window is mapped.
+// new top-level window ("mapped"), and for a start-up also until the program's main thread has
+// last worked before a rest of 150 ms ("ready"); resident memory is read from /proc when the
+// window is mapped.
 //
 // usage: startup_bench FUNDLUPE REFERENCE [PAIRS]
 #include <X11/Xatom.h>
@@ -110,9 +112,20 @@ double CpuMilliseconds(pid_t pid) {
   return total;
 }
 
+// CPU time of the process's main thread alone, in which GTK does all its work.
+double MainThreadCpuMilliseconds(pid_t pid) {
+  std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
+                          "/schedstat");
+  double ns = 0;
+  schedstat >> ns;
+  return ns / 1e6;
+}
+
 struct Start {
   double ms = 0;
+  double ready_ms = 0;
   double cpu_ms = 0;
+  double ready_cpu_ms = 0;
   long rss_kib = 0;
   pid_t pid = 0;
   Window window = 0;
@@ -127,6 +140,25 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
   start.ms = MillisecondsSince(t0);
   start.rss_kib = ResidentKiB(start.pid);
   start.cpu_ms = CpuMilliseconds(start.pid);
+  // Ready: the main thread has done its last work of the start-up, which a window may still do
+  // after it is mapped (drawing, accessibility, timers); the time is that of the last growth of
+  // its CPU time before 150 ms without any.
+  if (start.window != 0) {
+    double cpu = MainThreadCpuMilliseconds(start.pid);
+    auto last_growth = Clock::now();
+    start.ready_ms = start.ms;
+    while (std::chrono::duration<double, std::milli>(Clock::now() - last_growth).count() < 150 &&
+           MillisecondsSince(t0) < 10000) {
+      usleep(1000);
+      const double now = MainThreadCpuMilliseconds(start.pid);
+      if (now != cpu) {
+        cpu = now;
+        last_growth = Clock::now();
+        start.ready_ms = std::max(start.ms, MillisecondsSince(t0));
+      }
+    }
+    start.ready_cpu_ms = CpuMilliseconds(start.pid);
+  }
   if (start.window == 0) {
     std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
     ++failures;
@@ -186,8 +218,11 @@ int main(int argc, char* argv[]) {
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
 
   // --- Window mapped and memory: fundLupe against the reference window ---
-  std::vector<double> ms_ours, ms_ref, rss_ours, rss_ref, cpu_ours, cpu_ref;
-  std::printf("pair  fundLupe ms  reference ms  ratio   fundLupe KiB  reference KiB  ratio\n");
+  std::vector<double> ms_ours, ms_ref, ready_ours, ready_ref, rss_ours, rss_ref, cpu_ours, cpu_ref,
+      ready_cpu_ours, ready_cpu_ref;
+  std::printf(
+      "pair  mapped: fundLupe ms  reference ms  ratio   ready: fundLupe ms  reference ms  ratio"
+      "   fundLupe KiB  reference KiB  ratio\n");
   for (int i = -3; i < pairs; ++i) {  // three pairs of warm-up
     Start ours, ref;
     if (i % 2 == 0) {
@@ -208,8 +243,13 @@ int main(int argc, char* argv[]) {
     rss_ref.push_back(ref.rss_kib);
     cpu_ours.push_back(ours.cpu_ms);
     cpu_ref.push_back(ref.cpu_ms);
-    std::printf("%4d  %11.1f  %12.1f  %5.3f   %12ld  %13ld  %5.3f\n", i + 1, ours.ms, ref.ms,
-                ours.ms / ref.ms, ours.rss_kib, ref.rss_kib,
+    ready_ours.push_back(ours.ready_ms);
+    ready_ref.push_back(ref.ready_ms);
+    ready_cpu_ours.push_back(ours.ready_cpu_ms);
+    ready_cpu_ref.push_back(ref.ready_cpu_ms);
+    std::printf("%4d  %19.1f  %12.1f  %5.3f   %18.1f  %12.1f  %5.3f   %12ld  %13ld  %5.3f\n", i + 1,
+                ours.ms, ref.ms, ours.ms / ref.ms, ours.ready_ms, ref.ready_ms,
+                ours.ready_ms / ref.ready_ms, ours.rss_kib, ref.rss_kib,
                 static_cast<double>(ours.rss_kib) / ref.rss_kib);
   }
 
@@ -263,8 +303,10 @@ int main(int argc, char* argv[]) {
 
   std::printf("\n");
   Report("window mapped (fundLupe/reference)", ms_ours, ms_ref, "ms");
+  Report("ready (fundLupe/reference)", ready_ours, ready_ref, "ms");
   Report("resident memory once mapped", rss_ours, rss_ref, "KiB");
   Report("CPU time until mapped", cpu_ours, cpu_ref, "ms");
+  Report("CPU time until ready", ready_cpu_ours, ready_cpu_ref, "ms");
   Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
   XCloseDisplay(display);
   std::remove("/tmp/fundLupe.sh");  // written by the measured starts and searches

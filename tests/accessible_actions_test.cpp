@@ -92,4 +92,13 @@ TEST_F(AccessibleActions, TheDirectoryChooserIsOpenedAndCancelledOnTheBus) {
   EXPECT_TRUE(StillRunning());
 }
 
+TEST_F(AccessibleActions, AnOptionIsToggledOnTheBusAndTheCommandFollows) {
+  const auto toggled =
+      Drive("toggle '(Par. -r) liest alle Dateien unter jedem Verzeichnis rekursiv'");
+  EXPECT_EQ(toggled.exit_status, 0) << toggled.output;
+  // The command loses its -r.
+  const auto command = Drive("get-text Befehl:");
+  EXPECT_TRUE(command.output.starts_with("grep -i -H -E ")) << command.output;
+}
+
 }  // namespace

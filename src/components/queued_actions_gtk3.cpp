@@ -31,10 +31,9 @@ void QueueActions(gpointer iface, gpointer) {
   static_cast<AtkActionIface*>(iface)->do_action = QueueClick;
 }
 
-// A subclass of `parent` with nothing of its own but what `class_init` sets, and optionally the
-// queued action.
-GType Subclass(GType parent, const char* name, GClassInitFunc class_init, gpointer class_data,
-               bool queued_action) {
+// A subclass of `parent` with nothing of its own but what `class_init` sets.
+GType Subclass(GType parent, const char* name, GClassInitFunc class_init = nullptr,
+               gconstpointer class_data = nullptr) {
   GTypeQuery query;
   g_type_query(parent, &query);
   GTypeInfo info{};
@@ -42,38 +41,47 @@ GType Subclass(GType parent, const char* name, GClassInitFunc class_init, gpoint
   info.class_init = class_init;
   info.class_data = class_data;
   info.instance_size = static_cast<guint16>(query.instance_size);
-  const GType type = g_type_register_static(parent, name, &info, GTypeFlags(0));
-  if (queued_action) {
-    const GInterfaceInfo action{QueueActions, nullptr, nullptr};
-    g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
-  }
+  return g_type_register_static(parent, name, &info, GTypeFlags(0));
+}
+
+// A subclass of a control's accessible type whose "click" is queued.
+GType WithQueuedAction(GType accessible, const char* name) {
+  const GType type = Subclass(accessible, name);
+  const GInterfaceInfo action{QueueActions, nullptr, nullptr};
+  g_type_add_interface_static(type, ATK_TYPE_ACTION, &action);
   return type;
 }
 
-void UseAccessibleType(gpointer widget_class, gpointer accessible_type) {
-  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(widget_class),
-                                       static_cast<GType>(GPOINTER_TO_SIZE(accessible_type)));
-}
+struct AccessibleOf {
+  GType type;
+  AtkRole role;  // ATK_ROLE_INVALID: the one the accessible type gives itself
+};
 
-// The widget type `parent` whose accessible is `parent_accessible` with the queued action.
-GType WithQueuedAction(GType parent, GType parent_accessible, const char* name,
-                       const char* accessible_name) {
-  const GType accessible = Subclass(parent_accessible, accessible_name, nullptr, nullptr, true);
-  return Subclass(parent, name, UseAccessibleType, GSIZE_TO_POINTER(accessible), false);
+void UseAccessible(gpointer widget_class, gpointer accessible) {
+  const auto* of = static_cast<const AccessibleOf*>(accessible);
+  // Setting the type forgets the role that a parent class set (GtkCheckButton's "check box").
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(widget_class), of->type);
+  if (of->role != ATK_ROLE_INVALID) {
+    gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(widget_class), of->role);
+  }
 }
 
 }  // namespace
 
 GtkWidget* NewButton() {
-  static const GType type = WithQueuedAction(GTK_TYPE_BUTTON, GTK_TYPE_BUTTON_ACCESSIBLE,
-                                             "ComponentsButton", "ComponentsButtonAccessible");
+  static const AccessibleOf accessible{
+      WithQueuedAction(GTK_TYPE_BUTTON_ACCESSIBLE, "ComponentsButtonAccessible"), ATK_ROLE_INVALID};
+  static const GType type =
+      Subclass(GTK_TYPE_BUTTON, "ComponentsButton", UseAccessible, &accessible);
   return GTK_WIDGET(g_object_new(type, "label", "", nullptr));
 }
 
 GtkWidget* NewCheckButton() {
+  static const AccessibleOf accessible{
+      WithQueuedAction(GTK_TYPE_TOGGLE_BUTTON_ACCESSIBLE, "ComponentsCheckButtonAccessible"),
+      ATK_ROLE_CHECK_BOX};
   static const GType type =
-      WithQueuedAction(GTK_TYPE_CHECK_BUTTON, GTK_TYPE_TOGGLE_BUTTON_ACCESSIBLE,
-                       "ComponentsCheckButton", "ComponentsCheckButtonAccessible");
+      Subclass(GTK_TYPE_CHECK_BUTTON, "ComponentsCheckButton", UseAccessible, &accessible);
   return GTK_WIDGET(g_object_new(type, "label", "", nullptr));
 }
 

@@ -7,6 +7,7 @@ accessible actions, reads and answers the boxes they open.
 usage: atspi_client.py APPLICATION COMMAND [ARGUMENTS]
   set-text NAME TEXT       gives the text field NAME the text, through its editable text
   get-text NAME            prints the text of the text field NAME
+  toggle NAME              activates the check box NAME and waits until its state changed
   answer BUTTON ANSWER [TEXT]
                            activates the push button BUTTON; then, in the window it opens,
                            waits for the text TEXT if given, prints the window's name (a line
@@ -85,7 +86,8 @@ def application(name):
 def control(root, role, name):
     def find():
         for node in descendants(root):
-            if node.get_role() == role and node.get_name() == name and showing(node):
+            # A caption's trailing blanks are the design's spacing, not its name.
+            if node.get_role() == role and node.get_name().rstrip() == name and showing(node):
                 return node
         return None
 
@@ -165,6 +167,13 @@ def main(argv):
             raise Failure(f"the text of {arguments[0]!r} was not set")
     elif command == "get-text" and len(arguments) == 1:
         print(Atspi.Text.get_text(control(app, Atspi.Role.TEXT, arguments[0]), 0, -1))
+    elif command == "toggle" and len(arguments) == 1:
+        box = control(app, Atspi.Role.CHECK_BOX, arguments[0])
+        was = box.get_state_set().contains(Atspi.StateType.CHECKED)
+        activate(box)
+        wait_for(f"{arguments[0]!r} did not change",
+                 lambda: True if box.get_state_set().contains(Atspi.StateType.CHECKED) != was
+                 else None)
     elif command == "answer" and len(arguments) in (2, 3):
         answer(app, *arguments)
     else:
