@@ -37,6 +37,7 @@ double MillisecondsSince(Clock::time_point start) {
 }
 
 pid_t Spawn(const std::vector<std::string>& argv) {
+  std::fflush(stdout);  // or the child would print what is still buffered once more
   const pid_t pid = fork();
   if (pid == 0) {
     freopen("/dev/null", "w", stdout);

@@ -236,6 +236,10 @@ Memo::Memo() : Control(gtk_scrolled_window_new(nullptr, nullptr)), text_view_(gt
   // panel would grow past the window. The memo's box is the design's; its text is clipped there.
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER,
                                  GTK_POLICY_EXTERNAL);
+  // It shows no scroll bar, so it needs none laid over the text either: the overlay bar, hidden
+  // once the memo is on the screen, would fade out through the theme's transition after every
+  // start.
+  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(Handle()), FALSE);
 #else
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
 #endif

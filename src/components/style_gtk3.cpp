@@ -156,7 +156,10 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
                      double scale) {
   // GTK's plain padding, as GTK 2 draws the controls, and no minimum size of the theme's: the
   // design's boxes hold each control whole. Borders stay as thin as the theme draws them; the
-  // indicator and the gaps grow with the font.
+  // indicator and the gaps grow with the font. A disabled button changes into that state at
+  // once: GTK 3 takes a background drawn from a plain colour (Adwaita's for a disabled button)
+  // for changed whenever the button is styled again, and would run the theme's transition
+  // anew each time: after every start, when the focus comes.
   const std::string id = std::string("#") + gtk_widget_get_name(root);
   const std::string one = Px(Scaled(1, scale));
   const std::string two = Px(Scaled(2, scale));
@@ -166,10 +169,10 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
       "\"; font-size: " + Px(Scaled(font_pixel_height, scale)) + "; }\n" + id +
       " entry { min-height: 0; min-width: 0; padding: " + two + " " + Px(Scaled(3, scale)) +
       "; margin: 0; }\n" + id + " button { min-height: 0; min-width: 0; padding: " + one + " " +
-      two + "; margin: 0; }\n" + id + " checkbutton { min-height: 0; padding: 0 " + two +
-      " 0 0; margin: 0; }\n" + id + " check { min-width: " + indicator +
-      "; min-height: " + indicator + "; margin: 0 " + two + " 0 " + two + "; padding: 0; }\n" + id +
-      " checkbutton label { margin: 0; padding: 0; }\n";
+      two + "; margin: 0; }\n" + id + " button:disabled { transition: none; }\n" + id +
+      " checkbutton { min-height: 0; padding: 0 " + two + " 0 0; margin: 0; }\n" + id +
+      " check { min-width: " + indicator + "; min-height: " + indicator + "; margin: 0 " + two +
+      " 0 " + two + "; padding: 0; }\n" + id + " checkbutton label { margin: 0; padding: 0; }\n";
   Load(ProviderOf(G_OBJECT(root), "components-css-subtree", nullptr), css);
 }
 
