@@ -217,6 +217,19 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+  // Where a settings daemon publishes the desktop's resolution, the programs must find it there
+  // from the first start on.
+  if (std::getenv("BENCH_WAIT_FOR_XSETTINGS") != nullptr) {
+    const Atom manager = XInternAtom(display, "_XSETTINGS_S0", False);
+    const auto start = Clock::now();
+    while (XGetSelectionOwner(display, manager) == None) {
+      if (MillisecondsSince(start) > 10000) {
+        std::fprintf(stderr, "no settings daemon on the display\n");
+        return 1;
+      }
+      usleep(10 * 1000);
+    }
+  }
 
   // --- Window mapped and memory: fundLupe against the reference window ---
   std::vector<double> ms_ours, ms_ref, ready_ours, ready_ref, rss_ours, rss_ref, cpu_ours, cpu_ref,
