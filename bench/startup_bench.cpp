@@ -267,6 +267,10 @@ int main(int argc, char* argv[]) {
                 static_cast<double>(ours.rss_kib) / ref.rss_kib);
   }
 
+  // The desktop's resolution against the design's 96 dpi, where the script publishes another.
+  const char* dpi = std::getenv("BENCH_DPI");
+  const double scale = dpi != nullptr ? std::atof(dpi) / 96 : 1;
+
   // --- Click on "Start Suche" until the xterm is mapped, against starting that xterm ---
   const std::vector<std::string> xterm = {"xterm",     "-hold",  "-sb", "-right",
                                           "-geometry", "180x50", "-e",  "/tmp/./fundLupe.sh"};
@@ -275,8 +279,10 @@ int main(int argc, char* argv[]) {
   const auto click_to_terminal = [&] {
     const Start window = StartAndWaitForWindow({fundlupe});
     usleep(300 * 1000);  // idle: start-up done, chmod collected
-    // Middle of "Start Suche": panel at (18, 8), button at (80, 400), 80 x 25.
-    ClickAt(window.window, 18 + 80 + 40, 8 + 400 + 12);
+    // Middle of "Start Suche": panel at (18, 8), button at (80, 400), 80 x 25 design pixels,
+    // which the window scales with the desktop's resolution.
+    ClickAt(window.window, static_cast<int>((18 + 80 + 40) * scale),
+            static_cast<int>((8 + 400 + 12) * scale));
     const auto t0 = Clock::now();
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
