@@ -128,33 +128,6 @@ NaturalSizeBin* HolderOf(GtkWidget* widget) {
   return reinterpret_cast<NaturalSizeBin*>(holder);
 }
 
-// The underlay's style: a control's place in the window with the underlay's class added, kept
-// by the control's container for all its controls of that kind and styled once for each state
-// they show. Adding the class to each control's own style at every draw would style it anew
-// each time; styling a node is GTK 3's dearest step, and the underlays cost more than all the
-// rest of the window's drawing after the start.
-std::string UnderlayKey(GtkWidget* widget) {
-  return std::string("components-underlay-") + G_OBJECT_TYPE_NAME(widget);
-}
-
-GtkStyleContext* UnderlayContext(GtkWidget* widget) {
-  GObject* holder = G_OBJECT(gtk_widget_get_parent(widget));
-  const std::string key = UnderlayKey(widget);
-  auto* context = static_cast<GtkStyleContext*>(g_object_get_data(holder, key.c_str()));
-  if (context == nullptr) {
-    context = gtk_style_context_new();
-    GtkWidgetPath* path = gtk_widget_path_copy(gtk_widget_get_path(widget));
-    gtk_widget_path_iter_add_class(path, -1, "components-theme-underlay");
-    gtk_style_context_set_path(context, path);
-    gtk_widget_path_unref(path);
-    gtk_style_context_set_screen(context, gtk_widget_get_screen(widget));
-    g_object_set_data_full(holder, key.c_str(), context, g_object_unref);
-  }
-  gtk_style_context_set_state(context, gtk_widget_get_state_flags(widget));
-  gtk_style_context_set_scale(context, gtk_widget_get_scale_factor(widget));
-  return context;
-}
-
 }  // namespace
 
 void SetTextColor(GtkWidget* widget, Color color) {
@@ -218,17 +191,13 @@ void DrawOnTheThemesBackground(GtkWidget* widget) {
   }();
   (void)underlay;
   g_signal_connect(widget, "draw", G_CALLBACK(+[](GtkWidget* self, cairo_t* cr, gpointer) {
-                     gtk_render_background(UnderlayContext(self), cr, 0, 0,
-                                           gtk_widget_get_allocated_width(self),
+                     GtkStyleContext* context = gtk_widget_get_style_context(self);
+                     gtk_style_context_save(context);
+                     gtk_style_context_add_class(context, "components-theme-underlay");
+                     gtk_render_background(context, cr, 0, 0, gtk_widget_get_allocated_width(self),
                                            gtk_widget_get_allocated_height(self));
+                     gtk_style_context_restore(context);
                      return FALSE;
-                   }),
-                   nullptr);
-  // A new theme, font or scale styles the underlay anew.
-  g_signal_connect(widget, "style-updated", G_CALLBACK(+[](GtkWidget* self, gpointer) {
-                     if (GtkWidget* holder = gtk_widget_get_parent(self)) {
-                       g_object_set_data(G_OBJECT(holder), UnderlayKey(self).c_str(), nullptr);
-                     }
                    }),
                    nullptr);
 }
