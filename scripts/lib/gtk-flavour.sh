@@ -16,6 +16,11 @@ package_installed() {
   dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'
 }
 
+# Whether apt could install this package here, with what it depends on.
+package_installable() {
+  apt-get install -s -qq --no-install-recommends "$1" >/dev/null 2>&1
+}
+
 # The flavour to install packages for. The release's package lists decide; where apt has none
 # yet (a fresh machine), it is asked to update them first, with the command given.
 gtk_flavour_to_install() {
