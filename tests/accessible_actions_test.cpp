@@ -32,9 +32,7 @@ class AccessibleActions : public FundLupe {
     ASSERT_TRUE(StartSessionBus(bus_, session_ / "bus")) << "no session bus";
     Launch([&] {
       setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + session_ / "bus").c_str(), 1);
-#if FUNDLUPE_GTK == 2
-      setenv("GTK_MODULES", "gail:atk-bridge", 1);
-#endif  // GTK 3 loads its accessibility bridge itself
+      LoadAccessibilityBridge();
     });
     AttachToWindow();
   }
@@ -57,9 +55,7 @@ class AccessibleActions : public FundLupe {
     return RunShell(Client(arguments) + " 2>&1");
   }
 
-  bool StillRunning() {
-    return waitpid(pid_, nullptr, WNOHANG) == 0;
-  }
+  bool StillRunning() { return waitpid(pid_, nullptr, WNOHANG) == 0; }
 
   TempDir session_;
   std::optional<BackgroundProgram> bus_;

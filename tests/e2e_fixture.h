@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "own_processes.h"
+#include "own_session.h"
 #include "test_support.h"
 #include "x_window.h"
 
@@ -30,6 +31,7 @@ using testing_support::ReadFile;
 using testing_support::RunShell;
 using testing_support::ShQuote;
 using testing_support::SplitAtNul;
+using testing_support::StartSessionBus;
 using testing_support::TempDir;
 using testing_support::WaitFor;
 using testing_support::WriteFile;
@@ -77,17 +79,12 @@ inline std::vector<unsigned long> XtermWindows() {
   return WindowsNamed("fundLupe.sh");
 }
 
-// Starts a D-Bus session bus of the test's own at the socket, with the environment for the
-// services it starts (the accessibility bus among them, which ends with it); false when it does
-// not come up.
-inline bool StartSessionBus(std::optional<BackgroundProgram>& bus, const std::string& socket,
-                            const std::vector<std::string>& environment = {}) {
-  std::vector<std::string> argv = {"env"};
-  argv.insert(argv.end(), environment.begin(), environment.end());
-  argv.insert(argv.end(),
-              {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket});
-  bus.emplace(argv);
-  return WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 5000);
+// In a program about to start fundLupe: the accessibility modules a desktop session loads into
+// GTK 2 programs for assistive technology; GTK 3 loads its bridge itself.
+inline void LoadAccessibilityBridge() {
+#if FUNDLUPE_GTK == 2
+  setenv("GTK_MODULES", "gail:atk-bridge", 1);
+#endif
 }
 
 class FundLupe : public testing::Test {

@@ -177,9 +177,7 @@ class ScreenReader : public UnderWindowManager {
           putenv(const_cast<char*>(variable.c_str()));
         }
       }
-#if FUNDLUPE_GTK == 2
-      setenv("GTK_MODULES", "gail:atk-bridge", 1);
-#endif  // GTK 3 loads its accessibility bridge itself
+      LoadAccessibilityBridge();
     });
     AttachToWindow();
   }
@@ -275,9 +273,7 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // The utterance heard last.
-  std::string LastHeard() const {
-    return heard_ > 0 ? Utterances()[heard_ - 1] : std::string();
-  }
+  std::string LastHeard() const { return heard_ > 0 ? Utterances()[heard_ - 1] : std::string(); }
 
   void Key(const std::string& key) {
     Xdotool("key " + key);

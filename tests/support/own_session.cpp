@@ -67,14 +67,20 @@ OwnSession::OwnSession() : home_(dir_ / "benutzer/") {
   setenv("GIO_USE_VFS", "local", 1);
   setenv("GSETTINGS_BACKEND", "memory", 1);
   // Without a bus of our own, GIO would start one on the display, or find the caller's.
-  if (Installed("dbus-daemon")) {
-    const std::string socket = dir_ / "run/bus";
-    bus_.emplace(std::vector<std::string>{"dbus-daemon", "--session", "--nofork",
-                                          "--address=unix:path=" + socket});
-    if (WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 5000)) {
-      setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
-    }
+  const std::string socket = dir_ / "run/bus";
+  if (Installed("dbus-daemon") && StartSessionBus(bus_, socket)) {
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + socket).c_str(), 1);
   }
+}
+
+bool StartSessionBus(std::optional<BackgroundProgram>& bus, const std::string& socket,
+                     const std::vector<std::string>& environment) {
+  std::vector<std::string> argv = {"env"};
+  argv.insert(argv.end(), environment.begin(), environment.end());
+  argv.insert(argv.end(),
+              {"dbus-daemon", "--session", "--nofork", "--address=unix:path=" + socket});
+  bus.emplace(argv);
+  return WaitFor([&] { return access(socket.c_str(), F_OK) == 0; }, 5000);
 }
 
 bool OnlyListsTests(int argc, char** argv) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "test_support.h"
 
@@ -28,6 +29,11 @@ class OwnSession {
   std::string home_;
   std::optional<BackgroundProgram> bus_;
 };
+
+// Starts a D-Bus session bus of its own at the socket, with the environment for the services it
+// starts (the accessibility bus among them, which ends with it); false when it does not come up.
+bool StartSessionBus(std::optional<BackgroundProgram>& bus, const std::string& socket,
+                     const std::vector<std::string>& environment = {});
 
 // Whether the test program was only asked for its list of tests, as CTest asks at build time
 // under a time limit that may kill it: no session is made for that.
