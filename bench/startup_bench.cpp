@@ -132,7 +132,11 @@ struct Start {
   Window window = 0;
 };
 
-Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
+// Ready is measured only where it is reported: a terminal's main thread never rests 150 ms
+// (it polls its shell), so waiting for its rest would take the wait's whole limit.
+enum class Ready { kMeasure, kSkip };
+
+Start StartAndWaitForWindow(const std::vector<std::string>& argv, Ready ready = Ready::kMeasure) {
   XSync(display, True);  // forget earlier events
   Start start;
   const auto t0 = Clock::now();
@@ -144,7 +148,7 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv) {
   // Ready: the main thread has done its last work of the start-up, which a window may still do
   // after it is mapped (drawing, accessibility, timers); the time is that of the last growth of
   // its CPU time before 150 ms without any.
-  if (start.window != 0) {
+  if (start.window != 0 && ready == Ready::kMeasure) {
     double cpu = MainThreadCpuMilliseconds(start.pid);
     auto last_growth = Clock::now();
     start.ready_ms = start.ms;
@@ -277,7 +281,7 @@ int main(int argc, char* argv[]) {
   std::vector<double> click_ms, direct_ms;
   std::printf("\npair  click->xterm ms  xterm directly ms  ratio\n");
   const auto click_to_terminal = [&] {
-    const Start window = StartAndWaitForWindow({fundlupe});
+    const Start window = StartAndWaitForWindow({fundlupe}, Ready::kSkip);
     usleep(300 * 1000);  // idle: start-up done, chmod collected
     // Middle of "Start Suche": panel at (18, 8), button at (80, 400), 80 x 25 design pixels,
     // which the window scales with the desktop's resolution.
@@ -300,7 +304,7 @@ int main(int argc, char* argv[]) {
     return click;
   };
   const auto terminal_directly = [&] {
-    const Start direct = StartAndWaitForWindow(xterm);
+    const Start direct = StartAndWaitForWindow(xterm, Ready::kSkip);
     Stop(direct.pid);
     usleep(100 * 1000);
     return direct.ms;
