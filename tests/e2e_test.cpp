@@ -536,8 +536,11 @@ class MachineFault : public Refusal {
       GTEST_SKIP() << "private mount namespaces are refused here (needs root or user "
                       "namespaces): not tested";
     }
+    // The display's authority, for the roots the tests make; an empty one where the display
+    // needs none (the test program's own X server).
     const char* authority = getenv("XAUTHORITY");
-    if (authority != nullptr) RunShell("cp " + ShQuote(authority) + " " + ShQuote(root_ / "xauth"));
+    RunShell(authority != nullptr ? "cp " + ShQuote(authority) + " " + ShQuote(root_ / "xauth")
+                                  : ": >" + ShQuote(root_ / "xauth"));
   }
 
   static std::string Unshare() {

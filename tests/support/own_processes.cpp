@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unordered_map>
 
@@ -69,9 +72,48 @@ void WriteOrFail(int report, const char* path, const std::string& text) {
   }
 }
 
+// A virtual X server of the namespaces' own, as the test command's has it: 96 dpi on a screen of
+// 1280 x 1024. Its sockets are those of the network namespace and the private /tmp, which no
+// other program reaches, so it needs no authority file. -displayfd says when it accepts clients.
+void StartOwnXServer(int report) {
+  if (mkdir("/tmp/.X11-unix", 01777) != 0 || chmod("/tmp/.X11-unix", 01777) != 0) {
+    Fail(report, "/tmp/.X11-unix");
+  }
+  int ready[2];
+  if (pipe2(ready, O_CLOEXEC) != 0) Fail(report, "pipe");
+  const pid_t server = fork();
+  if (server < 0) Fail(report, "fork");
+  if (server == 0) {
+    const int displayfd = dup(ready[1]);  // without close-on-exec
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    const std::string fd = std::to_string(displayfd);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi",
+           "96", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(ready[1]);
+  std::string number;
+  char buffer[16];
+  for (ssize_t n; (n = read(ready[0], buffer, sizeof buffer)) != 0;) {
+    if (n > 0) number.append(buffer, static_cast<std::size_t>(n));
+    if ((n < 0 && errno != EINTR) || number.find('\n') != std::string::npos) break;
+  }
+  close(ready[0]);
+  number = number.substr(0, number.find('\n'));
+  if (number.empty()) {
+    errno = ECHILD;
+    Fail(report, "Xvfb did not start (is it installed?)");
+  }
+  setenv("DISPLAY", (":" + number).c_str(), 1);
+  unsetenv("XAUTHORITY");
+}
+
 // The first process of the new PID namespace: a mount namespace of its own with the
-// namespace's /proc (process numbers in /proc are those that getpid() gives) and an empty
-// /var/tmp; then the test program again, as the process that runs the tests.
+// namespace's /proc (process numbers in /proc are those that getpid() gives), an empty /tmp
+// (the program's script is the test's own) and /var/tmp, and an X server of its own; then the
+// test program again, as the process that runs the tests.
 [[noreturn]] void SetUpFirstProcess(int report, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (unshare(CLONE_NEWNS) != 0) Fail(report, "mount namespace");
@@ -84,6 +126,10 @@ void WriteOrFail(int report, const char* path, const std::string& text) {
   if (mount("fundlupe-test-var-tmp", "/var/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
     Fail(report, "private /var/tmp");
   }
+  if (mount("fundlupe-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
+    Fail(report, "private /tmp");
+  }
+  StartOwnXServer(report);
   const pid_t test_run = fork();
   if (test_run < 0) Fail(report, "fork");
   if (test_run == 0) {
@@ -96,13 +142,14 @@ void WriteOrFail(int report, const char* path, const std::string& text) {
 }
 
 // Makes the namespaces and starts their first process; ends with its exit status. A normal
-// user gets a user namespace first, in which its own ids stay what they are.
+// user gets a user namespace first, in which its own ids stay what they are. The network
+// namespace keeps the X server's and the buses' abstract sockets to the test program.
 [[noreturn]] void SetUpNamespaces(int report, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   const uid_t uid = geteuid();
   const gid_t gid = getegid();
-  if (unshare(CLONE_NEWPID | (uid != 0 ? CLONE_NEWUSER : 0)) != 0) {
-    Fail(report, uid != 0 ? "user and PID namespace" : "PID namespace");
+  if (unshare(CLONE_NEWPID | CLONE_NEWNET | (uid != 0 ? CLONE_NEWUSER : 0)) != 0) {
+    Fail(report, uid != 0 ? "user, PID and network namespace" : "PID and network namespace");
   }
   if (uid != 0) {
     WriteOrFail(report, "/proc/self/setgroups", "deny");
@@ -218,8 +265,18 @@ void ContainTestProgram(char** argv) {
   }
   std::fprintf(stderr,
                "Note: no namespaces of its own for this test program (%s): a test program killed "
-               "at its time limit may leave processes and files behind.\n",
+               "at its time limit may leave processes and files behind, and it waits for the "
+               "other test programs of this directory, with which it shares the display and "
+               "/tmp.\n",
                uncontained.c_str());
+  // Held until the program ends; the lock goes with the descriptor.
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  const int directory = open(self.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (directory >= 0) {
+    while (flock(directory, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
