@@ -2,11 +2,13 @@
 # Sourced by the lanes that build fundLupe's source package as Debian's machines do
 # (scripts/test-debian, scripts/test-cross): the build user, the lane's work directory, its
 # steps, the source package and the release's chroot tarballs. The caller sets `release`
-# (bookworm or trixie) and `lane` (how its output names it) and runs as root.
+# (bookworm, trixie or sid) and `lane` (how its output names it) and runs as root.
 
 . scripts/lib/debian-mirror.sh
 mirror=$(mirror_of Debian)
 security=$(mirror_of Debian-Security)
+# Unstable has no security archive.
+[ "$release" != sid ] || security=
 
 # The build user, as on Debian's build daemons: not root, with subordinate ids for its own user
 # namespaces. One lane at a time makes it (several lanes may run side by side).
@@ -93,13 +95,18 @@ source_package() {
 chroot_packages=()
 chroot_hooks=()
 chroots() {  # variant...
-  local variant hook hooks=()
+  local variant hook option hooks=() apt_options=()
   for hook in ${chroot_hooks[@]+"${chroot_hooks[@]}"}; do hooks+=(--customize-hook="$hook"); done
+  # Kept in the chroot (mmdebstrap writes them to its apt.conf.d), for every apt run in it.
+  while read -r option; do
+    apt_options+=(--aptopt="$option")
+  done < <(release_apt_options "$release" "$mirror")
   for variant in "$@"; do
     release_sources "$release" "$mirror" "$security" |
       mmdebstrap --quiet --variant="$variant" --skip=output/dev \
         ${chroot_packages[@]+--include="$(IFS=,; echo "${chroot_packages[*]}")"} \
-        ${hooks[@]+"${hooks[@]}"} "$release" "$work/$variant.tar" - ||
+        ${apt_options[@]+"${apt_options[@]}"} ${hooks[@]+"${hooks[@]}"} "$release" \
+        "$work/$variant.tar" - ||
       return 1
   done
   chmod 644 "$work"/*.tar

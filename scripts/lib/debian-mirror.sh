@@ -22,10 +22,29 @@ reachable() {  # uri
 }
 
 # The release's apt sources as a fresh installation has them, one-line style: the release, its
-# updates and its security archive.
+# updates and its security archive; unstable has neither.
 release_sources() {  # release mirror security
-  printf 'deb %s %s main\ndeb %s %s-updates main\n' "$2" "$1" "$2" "$1"
+  printf 'deb %s %s main\n' "$2" "$1"
+  [ "$1" = sid ] && return
+  printf 'deb %s %s-updates main\n' "$2" "$1"
   [ -z "$3" ] || printf 'deb %s %s-security main\n' "$3" "$1"
+}
+
+# apt's options for the release's chroots, one per line. A frozen copy of the archive serves
+# Release files past their Valid-Until date, which apt refuses; only then is apt told to take
+# them (a live mirror renews them every day, and there the check stays).
+release_apt_options() {  # release mirror
+  local release_file valid_until
+  release_file=$(mktemp)
+  if /usr/lib/apt/apt-helper -qq download-file "$2/dists/$1/Release" "$release_file" \
+    >/dev/null 2>&1; then
+    valid_until=$(sed -n 's/^Valid-Until: //p' "$release_file")
+    if [ -n "$valid_until" ] && [ "$(date -d "$valid_until" +%s)" -lt "$(date +%s)" ]; then
+      echo "(the mirror's $1 is past its Valid-Until, $valid_until: apt is told to take it)" >&2
+      echo 'Acquire::Check-Valid-Until "false";'
+    fi
+  fi
+  rm -f "$release_file"
 }
 
 # Without a network to the mirror a lane can test nothing: it fails and says why, as the lane
