@@ -132,8 +132,11 @@ check "the orig tarball holds no debian/" \
   bash -c "! tar -tzf '$out/fundlupe_1.0.orig.tar.gz' | grep -q '^fundlupe-1.0/debian/'"
 
 # Tags below a warning that stay: those only a homepage or a download location would silence,
-# and there is none; and Debian 13's note on the standards version, since one debian/ for both
-# releases names the newest that Debian 12's lintian knows.
+# and there is none; Debian 13's note on the standards version, since one debian/ for every
+# release names the newest that Debian 12's lintian knows; and unstable's notes on what one
+# debian/ for Debian 12 needs: compatibility level 14 needs debhelper 14, which Debian 12 and 13
+# lack, and "Priority: optional" and "Rules-Requires-Root: no" are dpkg's defaults only from
+# 1.22.13 (Debian 12's dpkg 1.21 would build as root under fakeroot without the latter).
 lintian_clean() {
   local tags
   # lintian leaves a cache file in its temporary directory: make that ours.
@@ -141,7 +144,8 @@ lintian_clean() {
     { echo "$tags"; return 1; }
   tags=$(grep -E '^[EWIPXC]: ' <<<"$tags" | grep -v -E \
     -e ': (debian-watch-file-is-missing|no-homepage-field|upstream-metadata-file-is-missing)$' \
-    -e ': out-of-date-standards-version ')
+    -e ': out-of-date-standards-version ' -e ': package-uses-old-debhelper-compat-version 13$' \
+    -e ': redundant-(priority-optional|rules-requires-root-no)-field \[debian/control:[0-9]+\]$')
   echo "$tags"
   [ -z "$tags" ]
 }
