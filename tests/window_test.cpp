@@ -1007,7 +1007,9 @@ TEST_F(Window, PastedLineBreaksKeepOnlyTheFirstLine) {
 }
 
 // Stand-ins for chmod and xterm that note their process number and then become a plain
-// program, whose open files can be read from /proc while it lives.
+// program, whose open files can be read from /proc while it lives. It lives until the test has
+// read them and ends it: a stand-in that ended on its own after a while was gone before a slow
+// build (the sanitizers on a busy machine) had its window up to look.
 class Children : public Window {
  protected:
   void SetUp() override {
@@ -1015,7 +1017,7 @@ class Children : public Window {
     mkdir((bin_ / "bin").c_str(), 0755);
     for (const char* name : {"chmod", "xterm"}) {
       testing_support::WriteFile(bin_ / "bin/" + name,
-                                 "#!/bin/sh\necho $$ > " + bin_ / name + ".pid\nexec sleep 2\n",
+                                 "#!/bin/sh\necho $$ > " + bin_ / name + ".pid\nexec sleep 600\n",
                                  0755);
     }
     setenv("PATH", (bin_ / "bin:" + saved_path_).c_str(), 1);
@@ -1034,7 +1036,8 @@ class Children : public Window {
     return name_end != std::string::npos && name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
   }
 
-  // The open file descriptors of the stand-in once it sleeps, each with its target.
+  // The open file descriptors of the stand-in once it sleeps, each with its target; then the
+  // stand-in is ended, as the real program would end.
   std::map<std::string, std::string> OpenFilesOf(const std::string& name) {
     std::string pid;
     const bool running = testing_support::WaitFor(
@@ -1048,7 +1051,10 @@ class Children : public Window {
         },
         5000);
     EXPECT_TRUE(running) << name << " did not start";
-    return running ? FilesIn("/proc/" + pid + "/fd") : std::map<std::string, std::string>{};
+    if (!running) return {};
+    const std::map<std::string, std::string> files = FilesIn("/proc/" + pid + "/fd");
+    kill(std::stoi(pid), SIGTERM);
+    return files;
   }
 
   static std::map<std::string, std::string> FilesIn(const std::string& directory) {
