@@ -323,7 +323,12 @@ TEST_F(UnderWindowManager, WindowOpensCentredAndClosingItEndsTheProgramWithStatu
 
 TEST_F(UnderWindowManager, MessageBoxesAndTheDirectoryChooserBelongToTheWindowAndAreModal) {
   // chmod is there, xterm is not: a start with a search text ends in the general error display.
-  RunShell("ln -s /bin/chmod " + ShQuote(root_ / "bin/chmod"));
+  // So is bubblewrap, where the release has it: GDK's image loaders (glycin, from gdk-pixbuf
+  // 2.44 on) run in its sandbox, found on the PATH, and GTK 3 ends the program when it cannot
+  // load its "image-missing" icon.
+  RunShell("ln -s /bin/chmod " + ShQuote(root_ / "bin/chmod") +
+           " && { ! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap") +
+           "; }");
   path_ = root_ / "bin";
   Start();
   TypeSearchText("");
