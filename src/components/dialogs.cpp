@@ -59,6 +59,15 @@ void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon i
   GtkWidget* box = gtk_message_dialog_new(MainWindow(), GTK_DIALOG_MODAL, ToGtk(icon),
                                           GTK_BUTTONS_OK, "%s", std::string(text).c_str());
   gtk_window_set_title(GTK_WINDOW(box), std::string(title).c_str());
+  // The text stays selectable with the pointer but takes no focus, as in GTK 3's box: screen
+  // readers speak a box's text when it opens only where no Tab stop holds it (Orca 51 passes
+  // over focusable labels), and GTK 2 made it one.
+  GList* parts = gtk_container_get_children(
+      GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box))));
+  for (GList* part = parts; part != nullptr; part = part->next) {
+    if (GTK_IS_LABEL(part->data)) gtk_widget_set_can_focus(GTK_WIDGET(part->data), FALSE);
+  }
+  g_list_free(parts);
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }
