@@ -1,11 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The floor for fundLupe's start-up: a bare GTK window (of the toolkit fundLupe is built on)
 // with the same kinds and number of controls (5 check boxes, 3 edits, 3 labels, 5 buttons, a
-// text view, a status bar) at the same places, showing the same texts, and nothing else: no own
-// components, no colour of its own, no icon, no script, no child process. On GTK 3 it has the
-// design's font, as fundLupe sets it through the same CSS machinery; GTK 2 draws both with the
-// theme's.
+// text view, a status bar) at the same places, showing the same texts, with the design's font
+// on the panel that holds them, and nothing else: no own components, no colour of its own, no
+// icon, no script, no child process. Like fundLupe it follows the desktop's font resolution:
+// at 192 dpi every place, size and the panel's font are twice the design's, so that both
+// windows lay out and paint the same pixels. The status bar keeps the desktop's font, as in
+// fundLupe.
 #include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -30,29 +35,50 @@ const char* const kMemoText =
     "\n"
     " Mit Sorgfalt gebaut und gepflegt.";
 
+// fundLupe's rule: screen pixels per design pixel, from the resolution fonts are drawn at.
+double DesktopScale() {
+  gint dpi = 0;  // in 1024ths of a dot per inch
+  g_object_get(gtk_settings_get_default(), "gtk-xft-dpi", &dpi, nullptr);
+  if (dpi <= 0) return 1.0;
+  return std::max(1.0, std::round(dpi / 1024.0)) / 96.0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   gtk_init(&argc, &argv);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Referenz");
-  gtk_window_set_default_size(GTK_WINDOW(window), 810, 479);
+  const double scale = DesktopScale();
+  const auto scaled = [scale](int design_pixels) {
+    return static_cast<int>(std::lround(design_pixels * scale));
+  };
+  gtk_window_set_default_size(GTK_WINDOW(window), scaled(810), scaled(479));
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
+  GtkWidget* fixed = gtk_fixed_new();
+  gtk_widget_set_name(fixed, "panel");
+  gchar* font = nullptr;
 #if GTK_CHECK_VERSION(3, 0, 0)
-  GtkCssProvider* font = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(font, "* { font-family: Arial; font-size: 13px; }", -1, nullptr);
-  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(font),
+  font = g_strdup_printf("#panel, #panel * { font-family: Arial; font-size: %dpx; }", scaled(13));
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, font, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(font);
+  g_object_unref(provider);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
 #else
+  font = g_strdup_printf(
+      "style \"panel\" { font_name = \"Arial %dpx\" }\n"
+      "widget \"*.panel\" style \"panel\"\nwidget \"*.panel.*\" style \"panel\"\n",
+      scaled(13));
+  gtk_rc_parse_string(font);
   GtkWidget* box = gtk_vbox_new(FALSE, 0);
 #endif
-  GtkWidget* fixed = gtk_fixed_new();
+  g_free(font);
   const auto put = [&](GtkWidget* widget, int left, int top, int width, int height) {
-    gtk_widget_set_size_request(widget, width, height);
-    gtk_fixed_put(GTK_FIXED(fixed), widget, 18 + left, 8 + top);
+    gtk_widget_set_size_request(widget, scaled(width), scaled(height));
+    gtk_fixed_put(GTK_FIXED(fixed), widget, scaled(18 + left), scaled(8 + top));
     return widget;
   };
   const char* const options[] = {
