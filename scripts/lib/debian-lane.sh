@@ -7,8 +7,7 @@
 . scripts/lib/debian-mirror.sh
 mirror=$(mirror_of Debian)
 security=$(mirror_of Debian-Security)
-# Unstable has no security archive.
-[ "$release" != sid ] || security=
+release_has_updates "$release" || security=
 
 # The build user, as on Debian's build daemons: not root, with subordinate ids for its own user
 # namespaces. One lane at a time makes it (several lanes may run side by side).
@@ -89,27 +88,53 @@ source_package() {
 }
 
 # Chroot tarballs of the release, one per variant: buildd for building, minbase as a plain test
-# bed; chroot_packages are added to each, and chroot_hooks run on each at the end (mmdebstrap's
-# customize hooks: "$1" is the chroot). Device nodes are left out: a user namespace cannot make
-# them.
+# bed; chroot_packages are added to each, and chroot_files ("path=file": a file of this machine
+# at that path, below the chroot's root) are laid into each. Device nodes are left out: a user
+# namespace cannot make them. Where FUNDLUPE_CHROOT_CACHE names a directory (CI gives one to
+# the lanes of a run), a tarball of the same release, variant and packages is made there once:
+# the first lane that needs it makes it while the others wait, and each lane takes a copy.
 chroot_packages=()
-chroot_hooks=()
+chroot_files=()
 chroots() {  # variant...
-  local variant hook option hooks=() apt_options=()
-  for hook in ${chroot_hooks[@]+"${chroot_hooks[@]}"}; do hooks+=(--customize-hook="$hook"); done
+  local variant packages shared
+  packages=$(IFS=,; echo "${chroot_packages[*]}")
+  for variant in "$@"; do
+    if [ -n "${FUNDLUPE_CHROOT_CACHE:-}" ]; then
+      shared=$FUNDLUPE_CHROOT_CACHE/$release-$variant${packages:+-${packages//,/-}}.tar
+      (
+        flock 8
+        [ -s "$shared" ] || make_tarball "$variant" "$packages" "$shared"
+      ) 8>"$shared.lock" || return 1
+      cp "$shared" "$work/$variant.tar"
+    else
+      make_tarball "$variant" "$packages" "$work/$variant.tar" || return 1
+    fi
+    add_chroot_files "$work/$variant.tar" || return 1
+  done
+  chmod 644 "$work"/*.tar
+}
+make_tarball() {  # variant packages tarball
+  local option apt_options=()
   # Kept in the chroot (mmdebstrap writes them to its apt.conf.d), for every apt run in it.
   while read -r option; do
     apt_options+=(--aptopt="$option")
   done < <(release_apt_options "$release" "$mirror")
-  for variant in "$@"; do
-    release_sources "$release" "$mirror" "$security" |
-      mmdebstrap --quiet --variant="$variant" --skip=output/dev \
-        ${chroot_packages[@]+--include="$(IFS=,; echo "${chroot_packages[*]}")"} \
-        ${apt_options[@]+"${apt_options[@]}"} ${hooks[@]+"${hooks[@]}"} "$release" \
-        "$work/$variant.tar" - ||
-      return 1
+  # Named only when whole: a lane that waited for it never takes half a tarball.
+  release_sources "$release" "$mirror" "$security" |
+    mmdebstrap --quiet --variant="$1" --format=tar --skip=output/dev \
+      ${2:+--include="$2"} ${apt_options[@]+"${apt_options[@]}"} "$release" "$3.part" - &&
+    mv "$3.part" "$3"
+}
+add_chroot_files() {  # tarball
+  [ ${#chroot_files[@]} -gt 0 ] || return 0
+  local entry files=() staging
+  staging=$(mktemp -d "$work/chroot-files.XXXXXX")
+  for entry in "${chroot_files[@]}"; do
+    install -D -m 644 "${entry#*=}" "$staging/${entry%%=*}"
+    files+=("./${entry%%=*}")
   done
-  chmod 644 "$work"/*.tar
+  tar --append --file="$1" --owner=0 --group=0 --numeric-owner -C "$staging" "${files[@]}"
+  rm -rf "$staging"
 }
 
 # sbuild in its unshare mode, as the build user, in the directory given, from the buildd

@@ -21,11 +21,16 @@ reachable() {  # uri
   timeout 20 bash -c "exec 3<>/dev/tcp/$host/$port" 2>/dev/null
 }
 
+# Whether the release has updates and a security archive: unstable has neither.
+release_has_updates() {  # release
+  [ "$1" != sid ]
+}
+
 # The release's apt sources as a fresh installation has them, one-line style: the release, its
-# updates and its security archive; unstable has neither.
+# updates and its security archive, where it has them.
 release_sources() {  # release mirror security
   printf 'deb %s %s main\n' "$2" "$1"
-  [ "$1" = sid ] && return
+  release_has_updates "$1" || return 0
   printf 'deb %s %s-updates main\n' "$2" "$1"
   [ -z "$3" ] || printf 'deb %s %s-security main\n' "$3" "$1"
 }
