@@ -22,11 +22,21 @@ std::string Px(int pixels) {
   return std::to_string(pixels) + "px";
 }
 
-// The provider kept on the object under the key, made and added the first time.
-GtkCssProvider* ProviderOf(GObject* holder, const char* key, GtkStyleContext* context) {
-  auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(holder, key));
-  if (provider != nullptr) return provider;
-  provider = gtk_css_provider_new();
+void Load(GtkCssProvider* provider, const std::string& css) {
+  gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+}
+
+// Sets the rules of the provider kept on the object under the key, for one widget's style
+// context or, without one, for the screen; set again under the same key, they replace the last.
+// A new provider gets its rules before it is added: a provider that changes once added makes
+// GTK style its widgets (for the screen, every widget) once more.
+void SetCss(GObject* holder, const char* key, GtkStyleContext* context, const std::string& css) {
+  if (auto* provider = static_cast<GtkCssProvider*>(g_object_get_data(holder, key))) {
+    Load(provider, css);
+    return;
+  }
+  GtkCssProvider* provider = gtk_css_provider_new();
+  Load(provider, css);
   if (context != nullptr) {
     gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(provider),
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -36,16 +46,11 @@ GtkCssProvider* ProviderOf(GObject* holder, const char* key, GtkStyleContext* co
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   }
   g_object_set_data_full(holder, key, provider, g_object_unref);
-  return provider;
 }
 
-void Load(GtkCssProvider* provider, const std::string& css) {
-  gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()), nullptr);
-}
-
-// Rules for one widget's own nodes; set again under the same key, they replace the last.
+// Rules for one widget's own nodes.
 void SetWidgetCss(GtkWidget* widget, const char* key, const std::string& css) {
-  Load(ProviderOf(G_OBJECT(widget), key, gtk_widget_get_style_context(widget)), css);
+  SetCss(G_OBJECT(widget), key, gtk_widget_get_style_context(widget), css);
 }
 
 // The least height a widget was given, kept on the widget for the bin that holds it.
@@ -173,7 +178,7 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
       " checkbutton { min-height: 0; padding: 0 " + two + " 0 0; margin: 0; }\n" + id +
       " check { min-width: " + indicator + "; min-height: " + indicator + "; margin: 0 " + two +
       " 0 " + two + "; padding: 0; }\n" + id + " checkbutton label { margin: 0; padding: 0; }\n";
-  Load(ProviderOf(G_OBJECT(root), "components-css-subtree", nullptr), css);
+  SetCss(G_OBJECT(root), "components-css-subtree", nullptr, css);
 }
 
 void DrawOnTheThemesBackground(GtkWidget* widget) {
