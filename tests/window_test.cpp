@@ -536,8 +536,14 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
   for (const std::string& typed : {target, target + "/"}) {
     int ticks = 0;
     bool typed_in = false;
+    const gint64 give_up_at =
+        g_get_monotonic_time() + testing_support::kSlowdown * 30 * G_USEC_PER_SEC;
     const guint watcher = OnNextDialog([&](GtkWidget* dialog) {
       ++ticks;
+      // A user types once the chooser shows its folder: it looks the folder up in the
+      // background, and what it does once it has it (a new list, the focus on it) must not come
+      // after the typing.
+      if (CurrentFolder(dialog).empty()) return false;
       GtkWidget* location = FindDescendant(
           dialog, [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w); });
       if (location == nullptr) {
@@ -552,8 +558,11 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
         gtk_entry_set_text(GTK_ENTRY(location), typed.c_str());
         typed_in = true;
       }
-      // Open, as often as the chooser needs to settle; give up rather than hang.
-      const gint response = ticks < 200 ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL;
+      // Open, with the focus in the field typed into, as often as the chooser needs to settle;
+      // give up rather than hang.
+      gtk_widget_grab_focus(location);
+      const gint response =
+          g_get_monotonic_time() < give_up_at ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL;
       gtk_button_clicked(
           GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)));
       return false;
