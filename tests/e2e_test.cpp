@@ -159,19 +159,19 @@ TEST_F(FundLupe, HomeNotInUtf8IsSearchedExactlyAndNeverGarblesTheWindow) {
   const auto search_reaches_grep_with = [&](const std::string& path) {
     std::remove((root_ / "grep-args").c_str());
     ClickStart();
-    EXPECT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000)) << "no search";
+    ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000)) << "no search";
     EXPECT_EQ(GrepArguments().back(), path);
     ClickAbort();
     EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
   };
-  search_reaches_grep_with(home_ + "Dokumente/");  // the start-up path
+  ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(home_ + "Dokumente/"));  // the start-up path
   EXPECT_NE(ReadFile(root_ / "grep-out").find(home_ + "Dokumente/a.txt:Haus am See\n"),
             std::string::npos)
       << ReadFile(root_ / "grep-out");
   Click(253, 272, 160, 25);  // ButtonHome
-  search_reaches_grep_with(home_);
+  ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(home_));
   Click(80, 272, 160, 25);  // ButtonHomeDokumente
-  search_reaches_grep_with(home_ + "Dokumente/");
+  ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(home_ + "Dokumente/"));
 
   CloseWindow(window_);
   int status = -1;

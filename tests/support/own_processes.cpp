@@ -30,6 +30,10 @@ namespace {
 // namespaces again; taken away at once, so that a test program it starts makes its own.
 constexpr char kContainedVariable[] = "FUNDLUPE_TEST_CONTAINED";
 
+// The X server's output, in the namespace's own /tmp.
+constexpr char kXServerLog[] = "/tmp/xvfb.log";
+constexpr char kKeymapDirectory[] = "/var/lib/xkb";
+
 int ExitCodeOf(int status) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
@@ -44,7 +48,7 @@ int WaitForExitCode(pid_t pid) {
 
 // In a child being set up: says what failed through the report pipe and ends.
 [[noreturn]] void Fail(int report, const char* what) {
-  char message[256];
+  char message[512];
   const int length = std::snprintf(message, sizeof message, "%s: %s", what, std::strerror(errno));
   if (length > 0) {
     [[maybe_unused]] const ssize_t written =
@@ -85,9 +89,9 @@ void StartOwnXServer(int report) {
   if (server < 0) Fail(report, "fork");
   if (server == 0) {
     const int displayfd = dup(ready[1]);  // without close-on-exec
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    dup2(null, STDERR_FILENO);
+    const int log = open(kXServerLog, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(log, STDOUT_FILENO);
+    dup2(log, STDERR_FILENO);
     const std::string fd = std::to_string(displayfd);
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-dpi", "96",
            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
@@ -103,8 +107,16 @@ void StartOwnXServer(int report) {
   close(ready[0]);
   number = number.substr(0, number.find('\n'));
   if (number.empty()) {
+    // What it said last is why, as "Fatal server error:" and the line after it.
+    std::string said = ReadFile(kXServerLog);
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    const std::size_t fatal = said.find("Fatal server error");
+    said = fatal != std::string::npos ? said.substr(fatal) : said.substr(said.rfind('\n') + 1);
+    std::replace(said.begin(), said.end(), '\n', ' ');
     errno = ECHILD;
-    Fail(report, "Xvfb did not start (is it installed?)");
+    const std::string why =
+        said.empty() ? std::string() : " and said \"" + said.substr(0, 160) + "\"";
+    Fail(report, ("Xvfb did not start (is it installed?)" + why).c_str());
   }
   setenv("DISPLAY", (":" + number).c_str(), 1);
   unsetenv("XAUTHORITY");
@@ -128,6 +140,13 @@ void StartOwnXServer(int report) {
   }
   if (mount("fundlupe-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
     Fail(report, "private /tmp");
+  }
+  // Where an X server run by root compiles its keymap, under a name that holds only the display
+  // number: every namespace's server is display 0, and side by side one would read or remove
+  // what another was writing ("XKB: Failed to compile keymap"), and not start.
+  if (access(kKeymapDirectory, F_OK) == 0 && mount("fundlupe-test-xkb", kKeymapDirectory, "tmpfs",
+                                                   MS_NOSUID | MS_NODEV, "mode=0755") != 0) {
+    Fail(report, "private keymap directory");
   }
   StartOwnXServer(report);
   const pid_t test_run = fork();
