@@ -156,18 +156,24 @@ TEST_F(FundLupe, HomeNotInUtf8IsSearchedExactlyAndNeverGarblesTheWindow) {
     if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
   });
   AttachToWindow();
-  const auto search_reaches_grep_with = [&](const std::string& path) {
+  // Ende / Abbruch ends the search, so a line it is to find is waited for before.
+  const auto search_reaches_grep_with = [&](const std::string& path,
+                                            const std::string& found_line = {}) {
     std::remove((root_ / "grep-args").c_str());
     ClickStart();
     ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000)) << "no search";
     EXPECT_EQ(GrepArguments().back(), path);
+    if (!found_line.empty()) {
+      EXPECT_TRUE(WaitFor(
+          [&] { return ReadFile(root_ / "grep-out").find(found_line) != std::string::npos; },
+          10000))
+          << ReadFile(root_ / "grep-out");
+    }
     ClickAbort();
     EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
   };
-  ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(home_ + "Dokumente/"));  // the start-up path
-  EXPECT_NE(ReadFile(root_ / "grep-out").find(home_ + "Dokumente/a.txt:Haus am See\n"),
-            std::string::npos)
-      << ReadFile(root_ / "grep-out");
+  ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(  // the start-up path
+      home_ + "Dokumente/", home_ + "Dokumente/a.txt:Haus am See\n"));
   Click(253, 272, 160, 25);  // ButtonHome
   ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(home_));
   Click(80, 272, 160, 25);  // ButtonHomeDokumente
