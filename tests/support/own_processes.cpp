@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "test_support.h"
 
@@ -122,16 +123,66 @@ void StartOwnXServer(int report) {
   unsetenv("XAUTHORITY");
 }
 
+bool LiesInScratch(const std::string& path) {
+  return path.starts_with("/tmp/") || path.starts_with("/var/tmp/");
+}
+
+// The checkout and the build tree, where they lie in /tmp or /var/tmp: the test program, the
+// program it tests and their data files, and the directory it runs in. Each is held open before
+// the private /tmp and /var/tmp hide it, so that it can be put back at its own path.
+struct KeptDirectory {
+  std::string path;
+  int handle;
+};
+
+std::vector<KeptDirectory> HoldTreesInScratch(int report) {
+  std::vector<std::string> paths;
+  for (const char* tree : {FUNDLUPE_SOURCE_DIR, FUNDLUPE_BUILD_DIR, "."}) {
+    std::error_code error;
+    const std::string path = std::filesystem::canonical(tree, error).string();
+    if (!error && LiesInScratch(path + "/")) paths.push_back(path);
+  }
+  // One that lies inside another comes back with it.
+  std::sort(paths.begin(), paths.end());
+  std::vector<KeptDirectory> kept;
+  for (const std::string& path : paths) {
+    if (!kept.empty() && (path == kept.back().path || path.starts_with(kept.back().path + "/"))) {
+      continue;
+    }
+    const int handle = open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (handle < 0) Fail(report, path.c_str());
+    kept.push_back({path, handle});
+  }
+  return kept;
+}
+
+// Puts each held directory back at its path in the new /tmp or /var/tmp, as the same directory.
+void PutBack(int report, const std::vector<KeptDirectory>& kept) {
+  for (const KeptDirectory& directory : kept) {
+    std::error_code error;
+    std::filesystem::create_directories(directory.path, error);
+    const std::string held = "/proc/self/fd/" + std::to_string(directory.handle);
+    if (error ||
+        mount(held.c_str(), directory.path.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) {
+      Fail(report, ("the tree at " + directory.path).c_str());
+    }
+    close(directory.handle);
+  }
+}
+
 // The first process of the new PID namespace: a mount namespace of its own with the
 // namespace's /proc (process numbers in /proc are those that getpid() gives), an empty /tmp
-// (the program's script is the test's own) and /var/tmp, and an X server of its own; then the
-// test program again, as the process that runs the tests.
+// (the program's script is the test's own) and /var/tmp, but for the checkout and build tree
+// where they lie there, and an X server of its own; then the test program again, as the process
+// that runs the tests.
 [[noreturn]] void SetUpFirstProcess(int report, char** argv) {
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (unshare(CLONE_NEWNS) != 0) Fail(report, "mount namespace");
   if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
     Fail(report, "private mounts");
   }
+  // Opened in this mount namespace, or the kernel would not bind them into it.
+  const std::vector<KeptDirectory> kept = HoldTreesInScratch(report);
   if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
     Fail(report, "/proc of the namespace");
   }
@@ -141,6 +192,7 @@ void StartOwnXServer(int report) {
   if (mount("fundlupe-test-tmp", "/tmp", "tmpfs", MS_NOSUID | MS_NODEV, "mode=1777") != 0) {
     Fail(report, "private /tmp");
   }
+  PutBack(report, kept);
   // Where an X server run by root compiles its keymap, under a name that holds only the display
   // number: every namespace's server is display 0, and side by side one would read or remove
   // what another was writing ("XKB: Failed to compile keymap"), and not start.
