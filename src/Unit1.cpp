@@ -11,8 +11,6 @@
 
 #include "../resources/fundLupe_icon.h"
 
-using components::Component;
-
 namespace {
 
 // Option fragments of the command, set from the check boxes.

@@ -10,12 +10,11 @@ namespace {
 std::size_t Utf8UnitLength(std::string_view text, std::size_t pos) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
-  std::size_t length;
+  // ASCII, and a byte that leads no sequence, stand alone.
+  std::size_t length = 1;
   unsigned char second_min = 0x80;
   unsigned char second_max = 0xBF;
-  if (lead < 0x80) {
-    return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
+  if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
@@ -25,9 +24,8 @@ std::size_t Utf8UnitLength(std::string_view text, std::size_t pos) {
     length = 4;
     if (lead == 0xF0) second_min = 0x90;
     if (lead == 0xF4) second_max = 0x8F;  // nothing above U+10FFFF
-  } else {
-    return 1;
   }
+  if (length == 1) return 1;
   if (pos + length > text.size()) return 1;
   if (byte(pos + 1) < second_min || byte(pos + 1) > second_max) return 1;
   for (std::size_t i = 2; i < length; ++i) {

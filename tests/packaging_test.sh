@@ -78,6 +78,7 @@ check "the desktop data names no address that cannot answer" bash -c "! grep -E 
   '$tree/usr/share/metainfo' '$tree/usr/share/applications'"
 
 man_warnings() {  # page
+  # shellcheck disable=SC2069 # the warnings (standard error) are the output; the page is not
   LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$1" 2>&1 >/dev/null
 }
 sections() {  # page: its section headings, one a line
@@ -97,6 +98,7 @@ copyright_agrees() {
   local copyright=$source_dir/debian/copyright fsfap file id expected wrong=0
   fsfap=" $(awk '/^Files:/ { sub(/^Files: */, ""); files = $0 }
     /^License: FSFAP/ { print files }' "$copyright") "
+  # shellcheck disable=SC2015 # either check that fails is the fault
   grep -q '^License: GPL-3+$' "$copyright" &&
     grep -q 'Version 3, 29 June 2007' "$source_dir/LICENSE" || { echo "not the GPL 3"; wrong=1; }
   while IFS= read -r file; do
@@ -122,6 +124,7 @@ export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=t
 git -C "$first" init -q && git -C "$first" add -A && git -C "$first" commit -q -m tree
 check "scripts/package builds the source and binary packages" "$first/scripts/package"
 out=$first/build-package
+# shellcheck disable=SC2012 # the names are the packages' own, in plain ASCII
 check "it leaves the source package, the packages, .buildinfo and .changes" test \
   "$(cd "$out" && LC_ALL=C ls | tr '\n' ' ')" = "fundlupe-dbgsym_1.0-1_amd64.deb \
 fundlupe_1.0-1.debian.tar.xz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.buildinfo \

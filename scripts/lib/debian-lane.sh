@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash disable=SC2154,SC2034 # the caller sets release and lane, and reads failed
 # Sourced by the lanes that build fundLupe's source package as Debian's machines do
 # (scripts/test-debian, scripts/test-cross): the build user, the lane's work directory, its
 # steps, the source package and the release's chroot tarballs. The caller sets `release`

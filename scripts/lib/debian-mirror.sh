@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by the lanes that make chroots of a Debian release: the mirrors that apt on this
 # machine already uses, and whether they answer.
 

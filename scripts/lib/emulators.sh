@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by scripts/test-cross: programs of another architecture run here through qemu-user,
 # which binfmt_misc hands them to. Registered with the F flag, the kernel opens the emulator
 # once, so that it also runs inside a build's chroot and namespaces.

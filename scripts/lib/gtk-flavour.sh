@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Which GTK the README's commands build fundLupe with: FUNDLUPE_GTK where it is set (2 or 3);
 # otherwise GTK 2 where the release has it, and GTK 3 where it has not (Debian after GTK 2's
 # removal, and other systems that dropped it). Sourced by the scripts.

@@ -76,10 +76,10 @@ std::string Process::FindExecutable(const std::string& name, const char* path_va
   while (true) {
     const auto end = search_path.find(':', begin);
     // An empty entry is the working directory.
-    const std::string directory = end == begin || begin == search_path.size()
-                                      ? std::string(".")
-                                      : search_path.substr(begin, end - begin);
-    std::string candidate = directory + "/" + name;
+    std::string candidate = end == begin || begin == search_path.size()
+                                ? std::string(".")
+                                : search_path.substr(begin, end - begin);
+    candidate.append("/").append(name);
     if (IsExecutableFile(candidate)) return candidate;
     if (end == std::string::npos) return {};
     begin = end + 1;
@@ -94,6 +94,7 @@ void Process::Execute() {
   if (program.empty()) throw PlatformError("Executable not found: \"" + name + "\"");
 
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
 
