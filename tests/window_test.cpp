@@ -21,6 +21,7 @@
 #include "Unit1.h"
 #include "command_rules.h"
 #include "components/application.h"
+#include "components/errors.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
 #include "looks.h"
@@ -528,12 +529,44 @@ TEST_F(Window, CancelledDirectoryDialogChangesNothing) {
   }
 }
 
+// A folder the user went into, with nothing in it selected: Open takes that folder.
+TEST_F(Window, DirectoryGoneIntoIsTakenWithNothingSelected) {
+  TFormfundLupe& f = *form_;
+  TempDir dir;
+  const std::string inside = dir / "hinein";
+  mkdir(inside.c_str(), 0755);
+  mkdir((inside + "/darunter").c_str(), 0755);  // what could be selected, and is not
+  bool went_in = false;
+  const gint64 give_up_at =
+      g_get_monotonic_time() + testing_support::kSlowdown * 30 * G_USEC_PER_SEC;
+  OnNextDialog([&](GtkWidget* dialog) {
+    if (CurrentFolder(dialog).empty()) return false;
+    if (!went_in) {
+      gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog), inside.c_str());
+      went_in = true;
+      return false;
+    }
+    const bool in_time = g_get_monotonic_time() < give_up_at;
+    if (CurrentFolder(dialog) != inside && in_time) return false;
+    gtk_file_chooser_unselect_all(GTK_FILE_CHOOSER(dialog));
+    gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
+        GTK_DIALOG(dialog), in_time ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL)));
+    return true;
+  });
+  f.EditSuchpfad.SetText("/vorher");
+  f.ButtonDialogPfadsuche.Click();
+  EXPECT_EQ(f.EditSuchpfad.Text(), "'" + inside + "'");
+}
+
+// Typed into the location field and taken with Open, or with Enter as a keyboard user takes it:
+// Open is the chooser's default, also with the focus in that field.
 TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
   TFormfundLupe& f = *form_;
   TempDir dir;
   const std::string target = dir / "getippt";
   mkdir(target.c_str(), 0755);
-  for (const std::string& typed : {target, target + "/"}) {
+  for (const auto& [typed, with_enter] : {std::pair{target, false}, std::pair{target + "/", false},
+                                          std::pair{target, true}, std::pair{target + "/", true}}) {
     int ticks = 0;
     bool typed_in = false;
     const gint64 give_up_at =
@@ -558,20 +591,24 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
         gtk_entry_set_text(GTK_ENTRY(location), typed.c_str());
         typed_in = true;
       }
-      // Open, with the focus in the field typed into, as often as the chooser needs to settle;
-      // give up rather than hang.
+      // Open or Enter, with the focus in the field typed into, as often as the chooser needs to
+      // settle; give up rather than hang.
       gtk_widget_grab_focus(location);
-      const gint response =
-          g_get_monotonic_time() < give_up_at ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL;
-      gtk_button_clicked(
-          GTK_BUTTON(gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response)));
+      const bool in_time = g_get_monotonic_time() < give_up_at;
+      if (with_enter && in_time) {
+        SendKey(location, GDK_KEY_Return);
+      } else {
+        gtk_button_clicked(GTK_BUTTON(gtk_dialog_get_widget_for_response(
+            GTK_DIALOG(dialog), in_time ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL)));
+      }
       return false;
     });
     f.EditSuchpfad.SetText("/vorher");
     f.ButtonDialogPfadsuche.Click();
     g_source_remove(watcher);
     EXPECT_EQ(f.EditSuchpfad.Text(), "'" + target + "'")
-        << "typed: " << typed << " ticks " << ticks;
+        << "typed: " << typed << (with_enter ? ", then Enter" : ", then Open") << "; ticks "
+        << ticks;
   }
 }
 
@@ -768,6 +805,44 @@ TEST(ErrorDisplayDeathTest, CancelOrEscapeEndsTheProgramWithStatusZero) {
         testing::ExitedWithCode(0), "");
   }
   std::remove("/tmp/fundLupe.sh");  // the child's
+}
+
+// A second error while the general error display is up (raised by what runs while the box waits
+// for its answer): the program can no longer be trusted to go on, and ends at once with status
+// 0, instead of stacking a second box on the first.
+TEST(ErrorDisplayDeathTest, ASecondErrorWhileItIsUpEndsTheProgramWithStatusZero) {
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int argc = 0;
+        char** argv = nullptr;
+        Application::Instance().SetTitle("fundLupe");
+        if (!Application::Instance().Initialize(argc, argv)) std::_Exit(3);
+        const auto error_boxes = [] {
+          int shown = 0;
+          GList* toplevels = gtk_window_list_toplevels();
+          for (GList* item = toplevels; item != nullptr; item = item->next) {
+            shown +=
+                GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_mapped(GTK_WIDGET(item->data));
+          }
+          g_list_free(toplevels);
+          return shown;
+        };
+        OnNextDialog([&](GtkWidget*) {
+          OnNextDialog([&](GtkWidget*) {
+            if (error_boxes() > 1) std::_Exit(5);  // a second box over the first
+            return false;
+          });
+          Application::Instance().RunGuarded(
+              [] { throw components::PlatformError("Invalid file handle"); });
+          std::_Exit(6);  // the second error was shown and answered
+          return true;
+        });
+        Application::Instance().RunGuarded([] { throw components::PlatformError("Disk Full"); });
+        std::_Exit(4);  // the first error was answered
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 // A write that cannot complete (here: over the file-size limit, as on a full disk) reads

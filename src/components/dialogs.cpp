@@ -35,17 +35,11 @@ GtkMessageType ToGtk(MessageIcon icon) {
   return GTK_MESSAGE_INFO;
 }
 
-// The chosen folder as a path. A folder typed into the location field may come back without
-// a file name; the folder the chooser then shows is the one the user meant.
+// The chosen folder as a path. Where nothing is selected and the location field is empty, a
+// folder chooser gives the folder it shows by itself, and it offers local folders alone: every
+// folder it can give has a file name.
 std::optional<std::string> ChosenFolder(GtkFileChooser* chooser) {
   gchar* path = gtk_file_chooser_get_filename(chooser);
-  if (path == nullptr) {
-    if (gchar* uri = gtk_file_chooser_get_uri(chooser)) {
-      path = g_filename_from_uri(uri, nullptr, nullptr);
-      g_free(uri);
-    }
-  }
-  if (path == nullptr) path = gtk_file_chooser_get_current_folder(chooser);
   if (path == nullptr) return std::nullopt;
   std::string folder(path);
   g_free(path);
@@ -76,6 +70,8 @@ bool SelectDirectoryDialog::Execute() {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title_.c_str(), MainWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, kCancel,
       GTK_RESPONSE_CANCEL, kOpen, GTK_RESPONSE_ACCEPT, nullptr);
+  // Enter takes the folder, also from the location field. GTK 2.24 and 3.24 make Open the
+  // default themselves once the chooser is shown; this says so for any other.
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
   gtk_file_chooser_set_local_only(GTK_FILE_CHOOSER(dialog), TRUE);
   const std::string& start = file_name_.empty() ? initial_dir_ : file_name_;
