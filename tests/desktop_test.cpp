@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -299,6 +300,17 @@ void ExpectReadable(TFormfundLupe& f) {
     ExpectContrast(TextColor(caption, Shown::kUnderPointer),
                    Background(box->Handle(), Shown::kUnderPointer),
                    Name(box->Handle()) + " under the pointer");
+    // What lies under the caption there is the design's light highlight, whatever the theme
+    // would lay: a dark theme's own would swallow the black text.
+#if GTK_CHECK_VERSION(3, 0, 0)
+    const std::initializer_list<Shown> highlighted = {Shown::kUnderPointer, Shown::kPressed};
+#else
+    const std::initializer_list<Shown> highlighted = {Shown::kUnderPointer};
+#endif
+    for (const Shown shown : highlighted) {
+      EXPECT_EQ(Hex(Background(box->Handle(), shown)), Hex(components::HighlightOn(panel)))
+          << Name(box->Handle()) << (shown == Shown::kPressed ? " pressed" : " under the pointer");
+    }
   }
   // Controls that draw their own background, in the theme's colours.
   GtkWidget* memo = Child(f.MemoAnleitung);

@@ -769,6 +769,43 @@ TEST(Panel, GoneBeforeItsWindowIsShownIsNotCalledBack) {
   gtk_widget_destroy(window);
 }
 
+// Instructions longer than their box keep the box, their text clipped there: a memo that asked
+// for its whole text's height would push below the panel, over the controls under it.
+TEST(Memo, TextLongerThanItsBoxKeepsTheBox) {
+  if (const std::string reason = NoDisplayReason(); !reason.empty()) GTEST_SKIP() << reason;
+  int argc = 0;
+  char** argv = nullptr;
+  ASSERT_TRUE(Application::Instance().Initialize(argc, argv));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  components::Panel panel;
+  components::Memo memo;
+  panel.Place(memo, {8, 8, 200, 60}, 1);
+  memo.SetLines({"Erste Zeile der Anleitung, die lang genug ist, um umzubrechen.", "2", "3", "4",
+                 "5", "6", "7", "8", "9", "10", "11", "12", "Letzte Zeile"});
+  gtk_container_add(GTK_CONTAINER(window), panel.Handle());
+  gtk_widget_show_all(window);
+  // Until GTK has laid out the whole text, which it does from idle callbacks after the map.
+  GtkTextView* view = GTK_TEXT_VIEW(memo.FocusWidget());
+  GtkTextIter last;
+  gtk_text_buffer_get_end_iter(gtk_text_view_get_buffer(view), &last);
+  GdkRectangle end{};
+  const auto box = [&memo] {
+    GtkAllocation allocation{};
+    gtk_widget_get_allocation(memo.Handle(), &allocation);
+    return allocation;
+  };
+  const gint64 give_up_at = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  do {
+    Pump();
+    gtk_text_view_get_iter_location(view, &last, &end);
+  } while ((end.y < 60 || box().height <= 1) && g_get_monotonic_time() < give_up_at);
+  Pump();
+  EXPECT_GT(end.y, 60) << "the text is longer than the box";
+  EXPECT_EQ(box().height, 60);
+  EXPECT_EQ(box().width, 200);
+  gtk_widget_destroy(window);
+}
+
 TEST(ErrorDisplay, TextAddsAFullStopOnlyWhereMissing) {
   EXPECT_EQ(Application::ErrorDisplayText("Disk Full"),
             "Disk Full.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the "
