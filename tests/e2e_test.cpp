@@ -596,7 +596,9 @@ class MachineFault : public Refusal {
 
 TEST_F(MachineFault, ReadOnlyTmpIsRefusedWithTheMessage) {
   std::remove("/tmp/fundLupe.sh");
-  LaunchIn("mount --bind /tmp /tmp; mount -o remount,bind,ro /tmp");
+  // Bound whole: a plain bind refuses what is mounted below /tmp (a checkout there, kept in the
+  // test program's own /tmp) in a user namespace, whose mounts from outside are locked together.
+  LaunchIn("mount --rbind /tmp /tmp; mount -o remount,bind,ro /tmp");
   ExpectMessageAndExitZero();
 }
 
