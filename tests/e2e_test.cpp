@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "failure_screenshot.h"
 #include "own_session.h"
 
 #include "../resources/fundLupe_icon.h"
@@ -726,5 +727,6 @@ int main(int argc, char** argv) {
     session.emplace();
   }
   testing::InitGoogleTest(&argc, argv);
+  testing_support::SaveAScreenshotOfEachFailure();
   return RUN_ALL_TESTS();
 }

@@ -22,6 +22,7 @@
 #include "command_rules.h"
 #include "components/application.h"
 #include "components/errors.h"
+#include "failure_screenshot.h"
 #include "form_design.h"
 #include "gtk_test_support.h"
 #include "looks.h"
@@ -1248,5 +1249,6 @@ int main(int argc, char** argv) {
   setenv("GTK_MODULES", "gail", 1);
 #endif
   testing::InitGoogleTest(&argc, argv);
+  testing_support::SaveAScreenshotOfEachFailure();
   return RUN_ALL_TESTS();
 }
