@@ -566,8 +566,16 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
   TempDir dir;
   const std::string target = dir / "getippt";
   mkdir(target.c_str(), 0755);
-  for (const auto& [typed, with_enter] : {std::pair{target, false}, std::pair{target + "/", false},
-                                          std::pair{target, true}, std::pair{target + "/", true}}) {
+  struct Way {
+    std::string typed;
+    bool with_enter;
+  };
+  for (const Way& way :
+       {Way{target, false}, Way{target + "/", false}, Way{target, true}, Way{target + "/", true}}) {
+    // Named, for the watcher below to take them (a lambda cannot take a structured binding in
+    // every compiler the suite is built with).
+    const std::string& typed = way.typed;
+    const bool with_enter = way.with_enter;
     int ticks = 0;
     bool typed_in = false;
     const gint64 give_up_at =
