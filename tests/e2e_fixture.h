@@ -124,7 +124,7 @@ class FundLupe : public testing::Test {
     WriteFile(home_ + "Dokumente/sub/b.txt", "Das H-A-U-S.\nnichts\n");
   }
 
-  // Starts the program with the test's home and PATH.
+  // Starts the program (program_) with the test's home and PATH.
   // `in_child` may change the environment further just before the exec.
   void Launch(const std::function<void()>& in_child = {}) {
     if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
@@ -133,7 +133,7 @@ class FundLupe : public testing::Test {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
       if (in_child) in_child();
-      execl(FUNDLUPE_BINARY, "fundLupe", static_cast<char*>(nullptr));
+      execl(program_.c_str(), "fundLupe", static_cast<char*>(nullptr));
       _exit(127);
     }
   }
@@ -199,6 +199,7 @@ class FundLupe : public testing::Test {
   TempDir root_;
   std::string home_;
   std::string path_;
+  std::string program_ = FUNDLUPE_BINARY;  // or FUNDLUPE_VORLESEN, the screen reader's route
   pid_t pid_ = 0;
   unsigned long window_ = 0;
   int x_ = 0;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,15 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
 
   const std::string terminal_pid =
       Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
+  // The real xterm along the PATH, with exactly the terminal command's words.
+  std::string xterm = RunShell("PATH=" + ShQuote(path_) + " command -v xterm").output;
+  xterm = xterm.substr(0, xterm.find('\n'));
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + terminal_pid + "/exe", error),
+            std::filesystem::canonical(xterm, error));
+  EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + terminal_pid + "/cmdline")),
+            (std::vector<std::string>{"xterm", "-hold", "-sb", "-right", "-geometry", "180x50",
+                                      "-e", "/tmp/./fundLupe.sh"}));
   ClickAbort();
   EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
   EXPECT_NE(access(("/proc/" + terminal_pid).c_str(), F_OK), 0) << "terminal not collected";
@@ -200,6 +210,54 @@ TEST_F(FundLupe, MissingXtermIsReportedAndTheProgramCarriesOn) {
   int status = 0;
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended";
   EXPECT_TRUE(XtermWindows().empty());
+}
+
+// The screen reader's xterm takes fundLupe's own terminal call alone: every other call goes to
+// the real xterm, its arguments unchanged and read by no shell.
+TEST_F(FundLupe, TheScreenReadersXtermHandsEveryOtherCallToTheRealXterm) {
+  const std::string adapter_path = std::filesystem::path(XTERM_ADAPTER).parent_path().string();
+  const std::string path = "PATH=" + ShQuote(adapter_path + ":" + path_) + " ";
+  const testing_support::CommandResult version =
+      RunShell(path + ShQuote(XTERM_ADAPTER) + " -version");
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_TRUE(version.output.starts_with("XTerm(")) << version.output;
+
+  const std::string tricky = "a b;$HOME \"q\" * `id` \\";
+  const std::string out = root_ / "out";
+  const testing_support::CommandResult run =
+      RunShell(path + ShQuote(XTERM_ADAPTER) +
+               " -geometry 40x5 -e /bin/sh -c 'printf %s \"$1\" >\"$2\"' sh " + ShQuote(tricky) +
+               " " + ShQuote(out));
+  EXPECT_EQ(run.exit_status, 0) << run.output;
+  EXPECT_EQ(ReadFile(out), tricky);
+}
+
+// The screen reader's route without its terminal starts nothing whose results nobody could
+// read: a box says what is missing, which package brings it, and the program ends with 1.
+TEST_F(FundLupe, TheScreenReadersRouteWithoutItsTerminalSaysSoAndStartsNothing) {
+  // A PATH without xfce4-terminal, but with bubblewrap, which GTK 3 loads the box's icon with
+  // on Debian unstable.
+  mkdir((root_ / "tools").c_str(), 0755);
+  const std::string bwrap = RunShell("command -v bwrap").output;
+  if (!bwrap.empty()) {
+    ASSERT_EQ(symlink(bwrap.substr(0, bwrap.find('\n')).c_str(), (root_ / "tools/bwrap").c_str()),
+              0);
+  }
+  path_ = root_ / "bin" + ":" + root_ / "tools";
+  program_ = FUNDLUPE_VORLESEN;
+  const std::string said = root_ / "said";
+  Launch([&] {
+    const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(file, STDERR_FILENO);
+  });
+  EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return")) << "no message box";
+  int status = -1;
+  ASSERT_TRUE(Exited(&status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_EQ(ReadFile(said),
+            "fundLupe-vorlesen: Zum Vorlesen der Treffer fehlt das Terminal xfce4-terminal. Bitte "
+            "das Paket xfce4-terminal installieren!\n");
+  EXPECT_TRUE(WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty());
 }
 
 TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {

@@ -30,6 +30,7 @@ check() {  # description, command...
 # --- The installed tree ---
 installed_files=(
   usr/bin/fundLupe
+  usr/bin/fundLupe-vorlesen
   usr/share/applications/fundLupe.desktop
   usr/share/icons/hicolor/32x32/apps/fundLupe.png
   usr/share/icons/hicolor/scalable/apps/fundLupe.svg
@@ -41,13 +42,18 @@ has_files() {  # root, file...
   for file in "$@"; do
     [ -s "$root/$file" ] || { echo "missing: $file"; missing=1; }
   done
-  [ -x "$root/usr/bin/fundLupe" ] || { echo "not executable: usr/bin/fundLupe"; missing=1; }
+  for program in usr/bin/fundLupe usr/bin/fundLupe-vorlesen "$adapter"; do
+    [ -x "$root/$program" ] || { echo "not executable: $program"; missing=1; }
+  done
   return $missing
 }
 tree=$scratch/destdir
 DESTDIR=$tree cmake --install "$build_dir" --prefix /usr >/dev/null
+# The xterm adapter of fundLupe-vorlesen, in the build's directory for such helpers.
+adapter=$(cd "$tree" && find usr -path '*/fundlupe/xterm' | head -n 1)
 check "cmake --install puts every file in its place" has_files "$tree" "${installed_files[@]}" \
-  usr/share/man/man1/fundLupe.1 usr/share/man/de/man1/fundLupe.1
+  "$adapter" usr/share/man/man1/fundLupe.1 usr/share/man/de/man1/fundLupe.1 \
+  usr/share/man/man1/fundLupe-vorlesen.1 usr/share/man/de/man1/fundLupe-vorlesen.1
 check "the installed desktop entry validates" \
   desktop-file-validate "$tree/usr/share/applications/fundLupe.desktop"
 
@@ -92,6 +98,9 @@ check "English man page has its sections" test "$(sections "$english" | tr '\n' 
   "NAME|SYNOPSIS|DESCRIPTION|OPTIONS|FILES|ENVIRONMENT|EXIT STATUS|SEE ALSO|"
 check "German man page has the same sections" test "$(sections "$german" | tr '\n' '|')" = \
   "NAME|SYNOPSIS|BESCHREIBUNG|OPTIONEN|DATEIEN|UMGEBUNG|EXIT-STATUS|SIEHE AUCH|"
+for page in man/man1/fundLupe-vorlesen.1 man/de/man1/fundLupe-vorlesen.1; do
+  check "$page renders without warnings" test -z "$(man_warnings "$tree/usr/share/$page")"
+done
 
 # The copyright file gives each file the license its SPDX line names, and LICENSE is the GPL 3.
 copyright_agrees() {
@@ -157,8 +166,9 @@ check "lintian (-EvIL +pedantic) on the .changes finds nothing but what has its 
 
 root=$scratch/debroot
 dpkg-deb -x "$deb" "$root"
-check "the package holds every file" has_files "$root" "${installed_files[@]}" \
+check "the package holds every file" has_files "$root" "${installed_files[@]}" "$adapter" \
   usr/share/man/man1/fundLupe.1.gz usr/share/man/de/man1/fundLupe.1.gz \
+  usr/share/man/man1/fundLupe-vorlesen.1.gz usr/share/man/de/man1/fundLupe-vorlesen.1.gz \
   usr/share/doc/fundlupe/copyright usr/share/doc/fundlupe/changelog.gz \
   usr/share/doc/fundlupe/changelog.Debian.gz usr/share/lintian/overrides/fundlupe
 check "the English page is the default one and the German one is German" bash -c "
@@ -188,7 +198,8 @@ done
 for essential in bash grep coreutils sudo; do
   check "the package does not depend on $essential" bash -c "! grep -q '\b$essential\b' <<<'$depends'"
 done
-check "the package suggests sudo" test "$(dpkg-deb -f "$deb" Suggests)" = sudo
+check "the package suggests sudo and the terminal that screen readers read" \
+  test "$(dpkg-deb -f "$deb" Suggests)" = "sudo, xfce4-terminal"
 check "the package recommends nothing" test -z "$(dpkg-deb -f "$deb" Recommends)"
 
 # The same commit in another place, built without the tests: the same bytes.

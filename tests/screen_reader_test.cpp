@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -349,6 +350,12 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
     EXPECT_TRUE(HearsStatus("Suchtext geändert.", mark)) << "after " << letter;
   }
 
+  // The status line on demand: Orca+KP_Enter reads the title bar, twice in a row the status
+  // bar, which holds the current status line, not the one it held at start-up.
+  Xdotool("key --delay 150 KP_Insert+KP_Enter KP_Insert+KP_Enter");
+  EXPECT_TRUE(Hears({"fundLupe   (V. 1.0)"}, {}, 8000));
+  EXPECT_TRUE(Hears({"Suchtext geändert."}, {"Voreinstellungen"}, 8000));
+
   // Starting the search.
   ASSERT_TRUE(TabTo({"Start Suche", button}, 6));
   mark = Utterances().size();
@@ -366,6 +373,52 @@ TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLin
   Key("space");
   EXPECT_TRUE(Hears({"Fehler: Eingaben unvollständig!"}));
   EXPECT_TRUE(AnswerDialog("^Information$", "Return"));
+}
+
+// The screen reader's route, fundLupe-vorlesen: the search runs in a terminal on the
+// accessibility bus, and Orca speaks the line grep found there without a keystroke. Ende /
+// Abbruch ends that terminal and everything it ran.
+TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
+  if (!Installed("xfce4-terminal")) {
+    GTEST_SKIP() << "xfce4-terminal is not installed (scripts/install-deps test installs it)";
+  }
+  program_ = FUNDLUPE_VORLESEN;
+  StartInSession();
+  ASSERT_TRUE(Hears({"Start Suche", words_[0]}));
+  TypeSearchText("Haus");
+  // What runs before the search (fundLupe; what Orca started and left to this program).
+  const std::vector<pid_t> before = testing_support::StrayProcesses();
+  ClickStart();
+  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 20000)) << "no terminal";
+  EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
+
+  // fundLupe's own child: the terminal itself, not a shell or a client of a terminal server.
+  const std::string terminal = Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
+  std::error_code error;
+  EXPECT_EQ(std::filesystem::read_symlink("/proc/" + terminal + "/exe", error).filename(),
+            "xfce4-terminal");
+  const std::string stat = ReadFile("/proc/" + terminal + "/stat");
+  EXPECT_EQ(std::stoi(stat.substr(stat.rfind(')') + 4)), pid_) << "not fundLupe's child";
+
+  Xdotool("windowactivate --sync " + std::to_string(window_));
+  ClickAbort();
+  EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
+  EXPECT_TRUE(WaitFor([&] { return access(("/proc/" + terminal).c_str(), F_OK) != 0; }, 5000))
+      << "terminal not collected";
+  const auto left_running = [&] {
+    std::vector<pid_t> left = testing_support::StrayProcesses();
+    std::erase_if(left, [&](pid_t pid) {
+      return std::find(before.begin(), before.end(), pid) != before.end();
+    });
+    return left;
+  };
+  EXPECT_TRUE(WaitFor([&] { return left_running().empty(); }, 5000)) << [&] {
+    std::string names = "left running:";
+    for (const pid_t pid : left_running()) {
+      names += " " + ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+    }
+    return names;
+  }();
 }
 
 }  // namespace
