@@ -408,6 +408,12 @@ TEST_F(Window, AccessibleNamesAndTexts) {
   EXPECT_EQ(atk_object_get_role(line), ATK_ROLE_NOTIFICATION);
   Pump();
   int shown = 0;
+  // The bar itself tells of each new name, the current status line: a screen reader reads the
+  // bar on demand by a name it keeps until it is told of another.
+  int renamed = 0;
+  g_signal_connect(status, "notify::accessible-name",
+                   G_CALLBACK(+[](GObject*, GParamSpec*, gpointer n) { ++*static_cast<int*>(n); }),
+                   &renamed);
   g_signal_connect(line, "state-change::showing",
                    G_CALLBACK(+[](AtkObject*, gchar*, gboolean on, gpointer n) {
                      if (on) ++*static_cast<int*>(n);
@@ -419,10 +425,15 @@ TEST_F(Window, AccessibleNamesAndTexts) {
   Pump();
   EXPECT_EQ(shown, 1);
   EXPECT_STREQ(atk_object_get_name(line), "Suchtext geändert.");
+  EXPECT_GE(renamed, 1) << "the bar never told of its new name";
+  EXPECT_STREQ(atk_object_get_name(status), "Suchtext geändert.");
   f.CheckBoxSchreibung.SetChecked(true);
   Pump();
   EXPECT_EQ(shown, 2);
+  EXPECT_STREQ(atk_object_get_name(status),
+               "Einstellung für Unterschied Groß- und Kleinschreibung geändert.");
   g_signal_handlers_disconnect_by_data(line, &shown);
+  g_signal_handlers_disconnect_by_data(status, &renamed);
 }
 
 // --- Directory dialog ------------------------------------------------------------------------

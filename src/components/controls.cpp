@@ -362,6 +362,7 @@ StatusBar::StatusBar() : Control(gtk_statusbar_new()), label_(nullptr) {
   // change of a label's text they leave unsaid.
   announcer_ = AccessibleIfWanted(label_);
   if (announcer_ != nullptr) atk_object_set_role(announcer_, ATK_ROLE_NOTIFICATION);
+  bar_ = AccessibleIfWanted(Handle());
   style::SetStatusBarStyle(Handle(), DesktopScale());
 }
 
@@ -390,6 +391,10 @@ void StatusBar::Rescale() {
 
 void StatusBar::SetText(const std::string& text) {
   gtk_label_set_text(GTK_LABEL(label_), text.c_str());
+  // A screen reader reads the bar on demand (Orca: Orca+KP_Enter twice) by the bar's name, and
+  // keeps a name it has read until it is told of another: GTK takes the name from the text
+  // without saying so when the text changes. So the bar is named anew with each text.
+  if (bar_ != nullptr) atk_object_set_name(bar_, text.c_str());
   if (announcer_ == nullptr || announcement_ != 0) return;
   // Told once the event that set the text has been handled: a screen reader first says what
   // the key did (a box's new state, a typed letter), then the status; and several texts set

@@ -168,6 +168,7 @@ class StatusBar : public Control {
 
   GtkWidget* label_;
   AtkObject* announcer_ = nullptr;  // the label's accessible, where anybody listens
+  AtkObject* bar_ = nullptr;        // the bar's own accessible, likewise
   guint announcement_ = 0;          // an announcement still to be made
   int panel_width_ = -1;
   int height_ = 0;
