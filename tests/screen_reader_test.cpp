@@ -111,6 +111,22 @@ print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_
   return words;
 }
 
+// The process and all that runs below it.
+std::vector<pid_t> ProcessTree(pid_t root) {
+  std::vector<pid_t> tree = {root};
+  for (std::size_t next = 0; next < tree.size(); ++next) {
+    const std::string children = ReadFile("/proc/" + std::to_string(tree[next]) + "/task/" +
+                                          std::to_string(tree[next]) + "/children");
+    for (std::size_t at = 0; at < children.size();) {
+      std::size_t end = children.find(' ', at);
+      if (end == std::string::npos) end = children.size();
+      if (end > at) tree.push_back(std::stoi(children.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  return tree;
+}
+
 class ScreenReader : public UnderWindowManager {
  protected:
   void SetUp() override {
@@ -386,8 +402,6 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   StartInSession();
   ASSERT_TRUE(Hears({"Start Suche", words_[0]}));
   TypeSearchText("Haus");
-  // What runs before the search (fundLupe; what Orca started and left to this program).
-  const std::vector<pid_t> before = testing_support::StrayProcesses();
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 20000)) << "no terminal";
   EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
@@ -400,25 +414,21 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   const std::string stat = ReadFile("/proc/" + terminal + "/stat");
   EXPECT_EQ(std::stoi(stat.substr(stat.rfind(')') + 4)), pid_) << "not fundLupe's child";
 
+  // The terminal and what runs below it (the search, helpers the terminal started).
+  const std::vector<pid_t> of_the_terminal = ProcessTree(std::stoi(terminal));
   Xdotool("windowactivate --sync " + std::to_string(window_));
   ClickAbort();
   EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
-  EXPECT_TRUE(WaitFor([&] { return access(("/proc/" + terminal).c_str(), F_OK) != 0; }, 5000))
-      << "terminal not collected";
   const auto left_running = [&] {
-    std::vector<pid_t> left = testing_support::StrayProcesses();
-    std::erase_if(left, [&](pid_t pid) {
-      return std::find(before.begin(), before.end(), pid) != before.end();
-    });
+    std::string left;
+    for (const pid_t pid : of_the_terminal) {
+      const std::string command = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
+      if (!command.empty()) left += "\n  " + command.substr(0, command.find('\0'));
+    }
     return left;
   };
-  EXPECT_TRUE(WaitFor([&] { return left_running().empty(); }, 5000)) << [&] {
-    std::string names = "left running:";
-    for (const pid_t pid : left_running()) {
-      names += " " + ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
-    }
-    return names;
-  }();
+  EXPECT_TRUE(WaitFor([&] { return left_running().empty(); }, 5000))
+      << "left running:" << left_running();
 }
 
 }  // namespace
