@@ -404,7 +404,21 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   TypeSearchText("Haus");
   ClickStart();
   ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 20000)) << "no terminal";
-  EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
+  EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000)) << [&] {
+    // What Orca made of the terminal's new text, from its log.
+    const std::string log = ReadFile(session_ / "orca.log");
+    std::string said;
+    for (std::size_t at = log.find("text-changed:insert"); at != std::string::npos;
+         at = log.find("text-changed:insert", at + 1)) {
+      const std::size_t begin = log.rfind('\n', at) + 1;
+      std::size_t end = begin;
+      for (int line = 0; line < 12 && end != std::string::npos; ++line)
+        end = log.find('\n', end + 1);
+      said += "\n" + log.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+      if (said.size() > 12000) break;
+    }
+    return "\nOrca's log of the text inserted:" + said;
+  }();
 
   // fundLupe's own child: the terminal itself, not a shell or a client of a terminal server.
   const std::string terminal = Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
