@@ -8,6 +8,7 @@ usage: atspi_client.py APPLICATION COMMAND [ARGUMENTS]
   set-text NAME TEXT       gives the text field NAME the text, through its editable text
   get-text NAME            prints the text of the text field NAME
   toggle NAME              activates the check box NAME and waits until its state changed
+  terminal-text TEXT       waits until a terminal of the application shows TEXT; prints its text
   answer BUTTON ANSWER [TEXT]
                            activates the push button BUTTON; then, in the window it opens,
                            waits for the text TEXT if given, prints the window's name (a line
@@ -174,6 +175,16 @@ def main(argv):
         wait_for(f"{arguments[0]!r} did not change",
                  lambda: True if box.get_state_set().contains(Atspi.StateType.CHECKED) != was
                  else None)
+    elif command == "terminal-text" and len(arguments) == 1:
+        def shown():
+            for node in descendants(app):
+                if node.get_role() == Atspi.Role.TERMINAL:
+                    text = Atspi.Text.get_text(node, 0, -1)
+                    if arguments[0] in text:
+                        return text
+            return None
+
+        print(wait_for(f"no terminal that shows {arguments[0]!r}", shown))
     elif command == "answer" and len(arguments) in (2, 3):
         answer(app, *arguments)
     else:
