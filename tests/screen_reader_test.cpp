@@ -128,13 +128,6 @@ std::vector<pid_t> ProcessTree(pid_t root) {
   return tree;
 }
 
-// The installed Orca's major version ("orca 43.1" → 43), or 0.
-int OrcaVersion() {
-  const std::string said = RunShell("orca --version 2>/dev/null").output;
-  const std::size_t digits = said.find_first_of("0123456789");
-  return digits == std::string::npos ? 0 : std::atoi(said.c_str() + digits);
-}
-
 class ScreenReader : public UnderWindowManager {
  protected:
   void SetUp() override {
@@ -409,8 +402,11 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   program_ = FUNDLUPE_VORLESEN;
   StartInSession();
   ASSERT_TRUE(Hears({"Start Suche", words_[0]}));
+  // With the keyboard, as a blind user does: Orca 48 and 51 speak the lines a terminal shows
+  // after a key that runs something (Return, Tab, Space), as after a command typed there.
   TypeSearchText("Haus");
-  ClickStart();
+  ASSERT_TRUE(TabTo({"Start Suche", words_[0]}, 6));
+  Key("space");
   ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 20000)) << "no terminal";
   // The terminal is on the accessibility bus, and its text holds the line grep printed.
   const testing_support::CommandResult shown =
@@ -418,15 +414,8 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
                " /usr/bin/python3 " + ShQuote(ATSPI_CLIENT) +
                " xfce4-terminal terminal-text 'Dokumente/a.txt:Haus am See' 2>&1");
   EXPECT_EQ(shown.exit_status, 0) << shown.output;
-  // Orca speaks it unasked: Orca 43 as the terminal shows it. Orca 48 and 51 (Debian 13 and
-  // unstable) speak the terminal's name and its line at the caret when it takes the focus, but
-  // none of the lines that appear in it afterwards; a user reads them with Orca's review keys.
-  if (OrcaVersion() < 48) {
-    EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
-  } else {
-    std::printf("Note: Orca %d does not speak the terminal's new lines unasked; not checked\n",
-                OrcaVersion());
-  }
+  // Orca speaks it unasked.
+  EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
 
   // fundLupe's own child: the terminal itself, not a shell or a client of a terminal server.
   const std::string terminal = Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
