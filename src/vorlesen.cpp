@@ -35,15 +35,6 @@ std::string AdapterDirectory(const std::string& own) {
   return {};
 }
 
-// The PATH as the shell has it, also where none is set.
-std::string SearchPath() {
-  if (const char* path = std::getenv("PATH")) return path;
-  std::string path(confstr(_CS_PATH, nullptr, 0), '\0');
-  confstr(_CS_PATH, path.data(), path.size());
-  path.resize(std::strlen(path.c_str()));
-  return path;
-}
-
 int Refuse(int& argc, char**& argv, const std::string& text) {
   std::fprintf(stderr, "fundLupe-vorlesen: %s\n", text.c_str());
   components::Application& application = components::Application::Instance();
@@ -59,7 +50,7 @@ int Refuse(int& argc, char**& argv, const std::string& text) {
 int main(int argc, char* argv[]) {
   const std::string own = OwnDirectory();
   const std::string adapter = AdapterDirectory(own);
-  const std::string path = SearchPath();
+  const std::string path = components::Process::SearchPath(std::getenv("PATH"));
   if (adapter.empty()) {
     return Refuse(argc, argv,
                   "fundLupe ist unvollständig installiert: der Ersatz für xterm fehlt. Bitte "

@@ -61,17 +61,17 @@ struct SpawnSettings {
 
 }  // namespace
 
+std::string Process::SearchPath(const char* path_variable) {
+  if (path_variable != nullptr) return path_variable;
+  std::string search_path(confstr(_CS_PATH, nullptr, 0), '\0');
+  confstr(_CS_PATH, search_path.data(), search_path.size());
+  search_path.resize(std::strlen(search_path.c_str()));
+  return search_path;
+}
+
 std::string Process::FindExecutable(const std::string& name, const char* path_variable) {
   if (name.find('/') != std::string::npos) return name;
-  std::string search_path;
-  if (path_variable != nullptr) {
-    search_path = path_variable;
-  } else {
-    // No PATH at all: the system's default, as the shell would use it.
-    search_path.resize(confstr(_CS_PATH, nullptr, 0));
-    confstr(_CS_PATH, search_path.data(), search_path.size());
-    search_path.resize(std::strlen(search_path.c_str()));
-  }
+  const std::string search_path = SearchPath(path_variable);
   std::string::size_type begin = 0;
   while (true) {
     const auto end = search_path.find(':', begin);

@@ -43,6 +43,10 @@ class Process : public Component {
   // Where a program name is found: a path as given, else the first PATH directory holding it.
   static std::string FindExecutable(const std::string& name, const char* path_variable);
 
+  // The directories searched for a program: PATH's value, or the system's default where PATH
+  // is not set at all, as the shell has it.
+  static std::string SearchPath(const char* path_variable);
+
  private:
   void Collected(int wait_status);
 
