@@ -237,13 +237,8 @@ TEST_F(FundLupe, TheScreenReadersXtermHandsEveryOtherCallToTheRealXterm) {
 TEST_F(FundLupe, TheScreenReadersRouteWithoutItsTerminalSaysSoAndStartsNothing) {
   // A PATH without xfce4-terminal, but with bubblewrap, which GTK 3 loads the box's icon with
   // on Debian unstable.
-  mkdir((root_ / "tools").c_str(), 0755);
-  const std::string bwrap = RunShell("command -v bwrap").output;
-  if (!bwrap.empty()) {
-    ASSERT_EQ(symlink(bwrap.substr(0, bwrap.find('\n')).c_str(), (root_ / "tools/bwrap").c_str()),
-              0);
-  }
-  path_ = root_ / "bin" + ":" + root_ / "tools";
+  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  path_ = root_ / "bin";
   program_ = FUNDLUPE_VORLESEN;
   const std::string said = root_ / "said";
   Launch([&] {

@@ -111,22 +111,6 @@ print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_
   return words;
 }
 
-// The process and all that runs below it.
-std::vector<pid_t> ProcessTree(pid_t root) {
-  std::vector<pid_t> tree = {root};
-  for (std::size_t next = 0; next < tree.size(); ++next) {
-    const std::string children = ReadFile("/proc/" + std::to_string(tree[next]) + "/task/" +
-                                          std::to_string(tree[next]) + "/children");
-    for (std::size_t at = 0; at < children.size();) {
-      std::size_t end = children.find(' ', at);
-      if (end == std::string::npos) end = children.size();
-      if (end > at) tree.push_back(std::stoi(children.substr(at, end - at)));
-      at = end + 1;
-    }
-  }
-  return tree;
-}
-
 class ScreenReader : public UnderWindowManager {
  protected:
   void SetUp() override {
@@ -421,11 +405,10 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + terminal + "/exe", error).filename(),
             "xfce4-terminal");
-  const std::string stat = ReadFile("/proc/" + terminal + "/stat");
-  EXPECT_EQ(std::stoi(stat.substr(stat.rfind(')') + 4)), pid_) << "not fundLupe's child";
+  EXPECT_EQ(testing_support::ParentOf(std::stoi(terminal)), pid_) << "not fundLupe's child";
 
   // The terminal and what runs below it (the search, helpers the terminal started).
-  const std::vector<pid_t> of_the_terminal = ProcessTree(std::stoi(terminal));
+  const std::vector<pid_t> of_the_terminal = testing_support::ProcessTreeOf(std::stoi(terminal));
   Xdotool("windowactivate --sync " + std::to_string(window_));
   ClickAbort();
   EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";

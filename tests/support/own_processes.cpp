@@ -351,6 +351,21 @@ void ContainTestProgram(char** argv) {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
+pid_t ParentOf(pid_t pid) {
+  const std::unordered_map<pid_t, ProcessEntry> table = ProcessTable();
+  const auto entry = table.find(pid);
+  return entry != table.end() ? entry->second.parent : 0;
+}
+
+std::vector<pid_t> ProcessTreeOf(pid_t root) {
+  const std::unordered_map<pid_t, ProcessEntry> table = ProcessTable();
+  std::vector<pid_t> tree;
+  for (const auto& [pid, entry] : table) {
+    if (FirstAncestorAmong(table, pid, {root}) == root) tree.push_back(pid);
+  }
+  return tree;
+}
+
 bool StartedByThisProgram(pid_t pid) {
   return pid != getpid() && FirstAncestorAmong(ProcessTable(), pid, {getpid()}) == getpid();
 }

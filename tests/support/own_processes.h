@@ -24,6 +24,12 @@ void ContainTestProgram(char** argv);
 // descends from it.
 bool StartedByThisProgram(pid_t pid);
 
+// The process's parent, or 0 where it is gone.
+pid_t ParentOf(pid_t pid);
+
+// The process and every process below it, as they are now.
+std::vector<pid_t> ProcessTreeOf(pid_t root);
+
 // Processes that still run below this one, but for the background programs still alive (a
 // session bus, a window manager) and what runs below them.
 std::vector<pid_t> StrayProcesses();
