@@ -123,6 +123,8 @@ void StartOwnXServer(int report) {
   unsetenv("XAUTHORITY");
 }
 
+// Below /tmp or /var/tmp, not one of them itself: a test program started in /tmp keeps its
+// private /tmp all the same.
 bool LiesInScratch(const std::string& path) {
   return path.starts_with("/tmp/") || path.starts_with("/var/tmp/");
 }
@@ -140,7 +142,7 @@ std::vector<KeptDirectory> HoldTreesInScratch(int report) {
   for (const char* tree : {FUNDLUPE_SOURCE_DIR, FUNDLUPE_BUILD_DIR, "."}) {
     std::error_code error;
     const std::string path = std::filesystem::canonical(tree, error).string();
-    if (!error && LiesInScratch(path + "/")) paths.push_back(path);
+    if (!error && LiesInScratch(path)) paths.push_back(path);
   }
   // One that lies inside another comes back with it.
   std::sort(paths.begin(), paths.end());
