@@ -248,7 +248,7 @@ TEST_F(Window, PanelColoursFontAndTabOrder) {
   const components::Color panel = Background(f.PanelComputer.Handle());
   EXPECT_EQ((std::vector<int>{panel.red, panel.green, panel.blue}),
             (std::vector<int>{192, 220, 192}));
-  GtkWidget* text_view = gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle()));
+  GtkWidget* text_view = f.MemoAnleitung.FocusWidget();
   const components::Color cream = Background(text_view);
   EXPECT_EQ((std::vector<int>{cream.red, cream.green, cream.blue}),
             (std::vector<int>{255, 251, 240}));
@@ -390,7 +390,7 @@ TEST_F(Window, AccessibleNamesAndTexts) {
     g_object_unref(relations);
   }
   // The instructions have a name of their own and are read from the top.
-  AtkObject* memo = gtk_widget_get_accessible(gtk_bin_get_child(GTK_BIN(f.MemoAnleitung.Handle())));
+  AtkObject* memo = gtk_widget_get_accessible(f.MemoAnleitung.FocusWidget());
   ASSERT_TRUE(ATK_IS_TEXT(memo));
   EXPECT_STREQ(atk_object_get_name(memo), "Anleitung");
   EXPECT_EQ(atk_text_get_caret_offset(ATK_TEXT(memo)), 0);

@@ -9,6 +9,7 @@
 #include <exception>
 
 #include "controls.h"
+#include "style.h"
 
 namespace components {
 
@@ -37,6 +38,7 @@ bool Application::Initialize(int& argc, char**& argv) {
     }
     return false;
   }
+  style::PrepareScreen();
   return true;
 }
 

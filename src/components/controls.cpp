@@ -229,24 +229,11 @@ void Button::Click() {
 
 // --- Memo ------------------------------------------------------------------------------------
 
-Memo::Memo() : Control(gtk_scrolled_window_new(nullptr, nullptr)), text_view_(gtk_text_view_new()) {
-#if GTK_CHECK_VERSION(3, 0, 0)
-  // GTK 3 would ask for the whole wrapped text's height, and keep a height it once wrapped at a
-  // narrower width (as on a change of resolution, between the new font and the new width): the
-  // panel would grow past the window. The memo's box is the design's; its text is clipped there.
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER,
-                                 GTK_POLICY_EXTERNAL);
-  // It shows no scroll bar, so it needs none laid over the text either: the overlay bar, hidden
-  // once the memo is on the screen, would fade out through the theme's transition after every
-  // start.
-  gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(Handle()), FALSE);
-#else
-  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(Handle()), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
-#endif
-  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(Handle()), GTK_SHADOW_IN);
+Memo::Memo() : Memo(gtk_text_view_new()) {}
+
+Memo::Memo(GtkWidget* text_view) : Control(style::NewTextFrame(text_view)), text_view_(text_view) {
   gtk_text_view_set_editable(GTK_TEXT_VIEW(text_view_), FALSE);
   gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(text_view_), GTK_WRAP_WORD);
-  gtk_container_add(GTK_CONTAINER(Handle()), text_view_);
 }
 
 void Memo::SetLines(std::initializer_list<std::string_view> lines) {

@@ -113,6 +113,8 @@ class Memo : public Control {
   void SetColor(Color background);
 
  private:
+  explicit Memo(GtkWidget* text_view);
+
   GtkWidget* text_view_;
 };
 

@@ -11,6 +11,10 @@
 
 namespace components::style {
 
+// Puts the rules this layer keeps for the whole screen in place. Called once GTK is initialized
+// and before the first widget exists; the other functions call it too.
+void PrepareScreen();
+
 // The text colour in every state a control shows while the user works with it: at rest,
 // checked, under the pointer or pressed, and selected.
 void SetTextColor(GtkWidget* widget, Color color);
@@ -56,6 +60,11 @@ GtkWidget* OuterWidget(GtkWidget* widget);
 // its text then stands on what the theme meant it for, not on the colours the design puts
 // beneath the control.
 void DrawOnTheThemesBackground(GtkWidget* widget);
+
+// A frame in the theme's sunken border around a text view that is clipped to the frame's box,
+// however long its text: it has no scroll bars, and the text's own length never makes the box
+// larger. The text view is the frame's content.
+GtkWidget* NewTextFrame(GtkWidget* text_view);
 
 // The least height a widget gets, in screen pixels; a larger font or a theme's thicker frame
 // makes it higher.

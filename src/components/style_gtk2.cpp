@@ -19,6 +19,10 @@ constexpr char kMinimumHeightKey[] = "components-minimum-height";
 
 }  // namespace
 
+void PrepareScreen() {
+  // rc rules reach each widget as GTK 2 styles it; none need to be in place beforehand.
+}
+
 void SetTextColor(GtkWidget* widget, Color color) {
   // One modifier style for all states, so the widget's style is worked out once.
   GtkRcStyle* style = gtk_rc_style_new();
@@ -106,6 +110,15 @@ void SetStatusPanelWidth(GtkWidget* status_bar, int width) {
 
 void LetCaptionShrink(GtkWidget* /*caption*/) {
   // GTK 2 gives a control the size it is asked for.
+}
+
+GtkWidget* NewTextFrame(GtkWidget* text_view) {
+  // GTK 2 gives the scrolled window the box it is asked for, whatever its content needs.
+  GtkWidget* frame = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(frame), GTK_POLICY_NEVER, GTK_POLICY_NEVER);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(frame), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(frame), text_view);
+  return frame;
 }
 
 GtkWidget* OuterWidget(GtkWidget* widget) {

@@ -181,11 +181,13 @@ void SetSubtreeStyle(GtkWidget* root, const std::string& font_family, int font_p
   SetCss(G_OBJECT(root), "components-css-subtree", nullptr, css);
 }
 
-void DrawOnTheThemesBackground(GtkWidget* widget) {
-  // The underlay is the control's own background (its shape, its rounded corners) in the colour
-  // the theme gives its windows, painted before GTK paints the control.
-  static GtkCssProvider* const underlay = [] {
+void PrepareScreen() {
+  // Before the first widget: a provider added to a screen with widgets on it has GTK style them
+  // all anew (about 1 % of the start-up's work before the window maps, measured).
+  static GtkCssProvider* const screen_rules = [] {
     GtkCssProvider* provider = gtk_css_provider_new();
+    // The underlay is a control's own background (its shape, its rounded corners) in the colour
+    // the theme gives its windows.
     Load(provider,
          ".components-theme-underlay { background-color: @theme_bg_color; "
          "background-image: none; box-shadow: none; }");
@@ -194,7 +196,12 @@ void DrawOnTheThemesBackground(GtkWidget* widget) {
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     return provider;
   }();
-  (void)underlay;
+  (void)screen_rules;
+}
+
+void DrawOnTheThemesBackground(GtkWidget* widget) {
+  // The underlay is painted before GTK paints the control.
+  PrepareScreen();
   g_signal_connect(widget, "draw", G_CALLBACK(+[](GtkWidget* self, cairo_t* cr, gpointer) {
                      GtkStyleContext* context = gtk_widget_get_style_context(self);
                      gtk_style_context_save(context);
@@ -246,6 +253,19 @@ void LetCaptionShrink(GtkWidget* caption) {
 GtkWidget* OuterWidget(GtkWidget* widget) {
   GtkWidget* parent = gtk_widget_get_parent(widget);
   return G_TYPE_CHECK_INSTANCE_TYPE(parent, natural_size_bin_get_type()) ? parent : widget;
+}
+
+GtkWidget* NewTextFrame(GtkWidget* text_view) {
+  // A plain frame: a scrolled window would bring two scroll bars that never show and the
+  // machinery of scrolling, about 4 % of the start-up's work before the window maps. GTK 3
+  // would make the box as high as the whole wrapped text, and keep a height it once wrapped at
+  // a narrower width (as on a change of resolution, between the new font and the new width):
+  // the holder between frame and text lets the box be shorter, and the text is clipped there.
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
+  gtk_container_add(GTK_CONTAINER(frame), text_view);
+  HolderOf(text_view);
+  return frame;
 }
 
 void SetMinimumHeight(GtkWidget* widget, int height) {
