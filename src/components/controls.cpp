@@ -220,7 +220,8 @@ void Button::SetCaption(const std::string& caption) {
 }
 
 std::string Button::Caption() const {
-  return gtk_button_get_label(GTK_BUTTON(Handle()));
+  const gchar* caption = gtk_button_get_label(GTK_BUTTON(Handle()));
+  return caption != nullptr ? caption : "";
 }
 
 void Button::Click() {

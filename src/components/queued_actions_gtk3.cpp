@@ -73,7 +73,9 @@ GtkWidget* NewButton() {
       WithQueuedAction(GTK_TYPE_BUTTON_ACCESSIBLE, "ComponentsButtonAccessible"), ATK_ROLE_INVALID};
   static const GType type =
       Subclass(GTK_TYPE_BUTTON, "ComponentsButton", UseAccessible, &accessible);
-  return GTK_WIDGET(g_object_new(type, "label", "", nullptr));
+  // No caption until the button is given its own: an empty one first made five buttons cost
+  // twice the work before the window maps (callgrind).
+  return GTK_WIDGET(g_object_new(type, nullptr));
 }
 
 GtkWidget* NewCheckButton() {
