@@ -4,13 +4,14 @@
 // the process is created (or the click is sent) until the X server reports the MapNotify of the
 // new top-level window ("mapped"), and for a start-up also until the program's main thread has
 // last worked before a rest of 150 ms ("ready"); resident memory is read from /proc when the
-// window is mapped.
+// window is mapped. CPU times are those of the main thread, in which GTK does all its work,
+// from the scheduler's own count: steadier than wall time on a shared machine. Each figure is the
+// median of the pair ratios with its 90 % interval, from resampling the pairs.
 //
 // usage: startup_bench FUNDLUPE REFERENCE [PAIRS]
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
-#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -97,22 +99,6 @@ pid_t PidOfWindow(Window window) {
   return pid;
 }
 
-// CPU time the process and its threads have used so far, from the scheduler's own count.
-double CpuMilliseconds(pid_t pid) {
-  double total = 0;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task/";
-  if (DIR* dir = opendir(tasks.c_str())) {
-    while (const dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      std::ifstream schedstat(tasks + entry->d_name + "/schedstat");
-      double ns = 0;
-      if (schedstat >> ns) total += ns / 1e6;
-    }
-    closedir(dir);
-  }
-  return total;
-}
-
 // CPU time of the process's main thread alone, in which GTK does all its work.
 double MainThreadCpuMilliseconds(pid_t pid) {
   std::ifstream schedstat("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) +
@@ -144,7 +130,7 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv, Ready ready = 
   start.window = WaitForMappedTopLevel();
   start.ms = MillisecondsSince(t0);
   start.rss_kib = ResidentKiB(start.pid);
-  start.cpu_ms = CpuMilliseconds(start.pid);
+  start.cpu_ms = MainThreadCpuMilliseconds(start.pid);
   // Ready: the main thread has done its last work of the start-up, which a window may still do
   // after it is mapped (drawing, accessibility, timers); the time is that of the last growth of
   // its CPU time before 150 ms without any.
@@ -162,7 +148,7 @@ Start StartAndWaitForWindow(const std::vector<std::string>& argv, Ready ready = 
         start.ready_ms = std::max(start.ms, MillisecondsSince(t0));
       }
     }
-    start.ready_cpu_ms = CpuMilliseconds(start.pid);
+    start.ready_cpu_ms = cpu;
   }
   if (start.window == 0) {
     std::fprintf(stderr, "no window from %s\n", argv[0].c_str());
@@ -190,12 +176,38 @@ double Median(std::vector<double> values) {
   return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The median of the pair ratios, and the interval that holds 90 % of the medians of 2000
+// resamples of the pairs (a bootstrap, with a fixed seed so that a run can be repeated).
+struct RatioEstimate {
+  double median = 0;
+  double low = 0;
+  double high = 0;
+};
+
+RatioEstimate EstimateRatio(const std::vector<double>& ratios) {
+  RatioEstimate estimate{Median(ratios), 0, 0};
+  std::mt19937 generator(1);
+  std::uniform_int_distribution<std::size_t> pick(0, ratios.size() - 1);
+  std::vector<double> medians;
+  std::vector<double> sample(ratios.size());
+  for (int round = 0; round < 2000; ++round) {
+    for (double& value : sample) value = ratios[pick(generator)];
+    medians.push_back(Median(sample));
+  }
+  std::sort(medians.begin(), medians.end());
+  estimate.low = medians[100];
+  estimate.high = medians[1899];
+  return estimate;
+}
+
 void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& floor,
             const char* unit) {
+  if (ours.empty()) return;
   std::vector<double> ratios;
   for (std::size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / floor[i]);
-  std::printf("%-34s median %8.1f %s vs %8.1f %s   median of pair ratios %.3f\n", what,
-              Median(ours), unit, Median(floor), unit, Median(ratios));
+  const RatioEstimate ratio = EstimateRatio(ratios);
+  std::printf("%-36s median %8.1f %s vs %8.1f %s   pair ratio %.3f [90 %% %.3f..%.3f]\n", what,
+              Median(ours), unit, Median(floor), unit, ratio.median, ratio.low, ratio.high);
 }
 
 }  // namespace
@@ -239,8 +251,8 @@ int main(int argc, char* argv[]) {
   std::vector<double> ms_ours, ms_ref, ready_ours, ready_ref, rss_ours, rss_ref, cpu_ours, cpu_ref,
       ready_cpu_ours, ready_cpu_ref;
   std::printf(
-      "pair  mapped: fundLupe ms  reference ms  ratio   ready: fundLupe ms  reference ms  ratio"
-      "   fundLupe KiB  reference KiB  ratio\n");
+      "pair  mapped: fundLupe ms  reference ms  ratio   CPU: fundLupe ms  reference ms  ratio"
+      "   ready: fundLupe ms  reference ms  ratio   fundLupe KiB  reference KiB  ratio\n");
   for (int i = -3; i < pairs; ++i) {  // three pairs of warm-up
     Start ours, ref;
     if (i % 2 == 0) {
@@ -265,10 +277,12 @@ int main(int argc, char* argv[]) {
     ready_ref.push_back(ref.ready_ms);
     ready_cpu_ours.push_back(ours.ready_cpu_ms);
     ready_cpu_ref.push_back(ref.ready_cpu_ms);
-    std::printf("%4d  %19.1f  %12.1f  %5.3f   %18.1f  %12.1f  %5.3f   %12ld  %13ld  %5.3f\n", i + 1,
-                ours.ms, ref.ms, ours.ms / ref.ms, ours.ready_ms, ref.ready_ms,
-                ours.ready_ms / ref.ready_ms, ours.rss_kib, ref.rss_kib,
-                static_cast<double>(ours.rss_kib) / ref.rss_kib);
+    std::printf(
+        "%4d  %19.1f  %12.1f  %5.3f   %16.1f  %12.1f  %5.3f   %18.1f  %12.1f  %5.3f   %12ld  "
+        "%13ld  %5.3f\n",
+        i + 1, ours.ms, ref.ms, ours.ms / ref.ms, ours.cpu_ms, ref.cpu_ms, ours.cpu_ms / ref.cpu_ms,
+        ours.ready_ms, ref.ready_ms, ours.ready_ms / ref.ready_ms, ours.rss_kib, ref.rss_kib,
+        static_cast<double>(ours.rss_kib) / ref.rss_kib);
   }
 
   // The desktop's resolution against the design's 96 dpi, where the script publishes another.
@@ -329,8 +343,8 @@ int main(int argc, char* argv[]) {
   Report("window mapped (fundLupe/reference)", ms_ours, ms_ref, "ms");
   Report("ready (fundLupe/reference)", ready_ours, ready_ref, "ms");
   Report("resident memory once mapped", rss_ours, rss_ref, "KiB");
-  Report("CPU time until mapped", cpu_ours, cpu_ref, "ms");
-  Report("CPU time until ready", ready_cpu_ours, ready_cpu_ref, "ms");
+  Report("CPU time until mapped (main thread)", cpu_ours, cpu_ref, "ms");
+  Report("CPU time until ready (main thread)", ready_cpu_ours, ready_cpu_ref, "ms");
   Report("click to xterm mapped (vs direct)", click_ms, direct_ms, "ms");
   XCloseDisplay(display);
   std::remove("/tmp/fundLupe.sh");  // written by the measured starts and searches
