@@ -103,6 +103,38 @@ void natural_size_bin_class_init(NaturalSizeBinClass* klass) {
   };
 }
 
+// A frame around a text that asks for no height of its own, so that its box is the height it is
+// given and the text is clipped there: GTK 3 would make the box as high as the whole wrapped
+// text, and keep a height it once wrapped at a narrower width (as on a change of resolution,
+// between the new font and the new width). A plain frame rather than a scrolled window: that
+// would bring two scroll bars that never show and the machinery of scrolling, about 4 % of the
+// start-up's work before the window maps.
+struct ClippingFrame {
+  GtkFrame parent;
+};
+struct ClippingFrameClass {
+  GtkFrameClass parent_class;
+};
+G_DEFINE_TYPE(ClippingFrame, clipping_frame, GTK_TYPE_FRAME)
+
+void clipping_frame_init(ClippingFrame* /*self*/) {}
+
+void clipping_frame_class_init(ClippingFrameClass* klass) {
+  GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
+  // What assistive technology knew the box as: the text view in it still scrolls to its caret.
+  gtk_widget_class_set_accessible_role(widget_class, ATK_ROLE_SCROLL_PANE);
+  widget_class->get_preferred_height = [](GtkWidget* widget, gint* minimum, gint* natural) {
+    GTK_WIDGET_CLASS(clipping_frame_parent_class)->get_preferred_height(widget, minimum, natural);
+    *minimum = 0;
+  };
+  widget_class->get_preferred_height_for_width = [](GtkWidget* widget, gint width, gint* minimum,
+                                                    gint* natural) {
+    GTK_WIDGET_CLASS(clipping_frame_parent_class)
+        ->get_preferred_height_for_width(widget, width, minimum, natural);
+    *minimum = 0;
+  };
+}
+
 // The bin that holds the widget, put between the widget and its box or bin the first time, in
 // the widget's place there.
 NaturalSizeBin* HolderOf(GtkWidget* widget) {
@@ -256,15 +288,9 @@ GtkWidget* OuterWidget(GtkWidget* widget) {
 }
 
 GtkWidget* NewTextFrame(GtkWidget* text_view) {
-  // A plain frame: a scrolled window would bring two scroll bars that never show and the
-  // machinery of scrolling, about 4 % of the start-up's work before the window maps. GTK 3
-  // would make the box as high as the whole wrapped text, and keep a height it once wrapped at
-  // a narrower width (as on a change of resolution, between the new font and the new width):
-  // the holder between frame and text lets the box be shorter, and the text is clipped there.
-  GtkWidget* frame = gtk_frame_new(nullptr);
+  GtkWidget* frame = GTK_WIDGET(g_object_new(clipping_frame_get_type(), nullptr));
   gtk_frame_set_shadow_type(GTK_FRAME(frame), GTK_SHADOW_IN);
   gtk_container_add(GTK_CONTAINER(frame), text_view);
-  HolderOf(text_view);
   return frame;
 }
 
