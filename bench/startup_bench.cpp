@@ -185,19 +185,18 @@ struct RatioEstimate {
 };
 
 RatioEstimate EstimateRatio(const std::vector<double>& ratios) {
-  RatioEstimate estimate{Median(ratios), 0, 0};
+  constexpr int kResamples = 2000;
+  constexpr int kOutside = kResamples / 20;  // 5 % below the interval, 5 % above it
   std::mt19937 generator(1);
   std::uniform_int_distribution<std::size_t> pick(0, ratios.size() - 1);
   std::vector<double> medians;
   std::vector<double> sample(ratios.size());
-  for (int round = 0; round < 2000; ++round) {
+  for (int round = 0; round < kResamples; ++round) {
     for (double& value : sample) value = ratios[pick(generator)];
     medians.push_back(Median(sample));
   }
   std::sort(medians.begin(), medians.end());
-  estimate.low = medians[100];
-  estimate.high = medians[1899];
-  return estimate;
+  return {Median(ratios), medians[kOutside], medians[kResamples - kOutside - 1]};
 }
 
 void Report(const char* what, const std::vector<double>& ours, const std::vector<double>& floor,

@@ -11,8 +11,8 @@
 
 namespace components::style {
 
-// Puts the rules this layer keeps for the whole screen in place. Called once GTK is initialized
-// and before the first widget exists; the other functions call it too.
+// Puts the rules this layer keeps for the whole screen in place. Application::Initialize calls
+// it before the first widget exists; DrawOnTheThemesBackground, whose rule it is, calls it too.
 void PrepareScreen();
 
 // The text colour in every state a control shows while the user works with it: at rest,
