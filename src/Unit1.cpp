@@ -8,6 +8,7 @@
 #include "command_rules.h"
 #include "components/errors.h"
 #include "search_script.h"
+#include "search_terminal.h"
 
 #include "../resources/fundLupe_icon.h"
 
@@ -274,6 +275,7 @@ void TFormfundLupe::BitBtnStartClick(Component& /*Sender*/) {
   WriteScript([this] { WriteSearchScript(SkriptDatei, EditBefehl.Text()); });
   ButtonAbbruch.SetEnabled(true);
   Process.SetCommandLine(kTerminalCommand);
+  Process.SetChildVariable("XFILESEARCHPATH", TerminalClassDefaultsPath());
   Process.Execute();
   StatusBar.SetText(
       "Suche gestartet. Gedrückte Maustaste im Terminal-Fenster hält Suche an! Click auf x im "

@@ -11,6 +11,14 @@ double DesktopScale() {
   return ScaleForDpi(dpi / 1024.0);
 }
 
+double ScreenPixelScale() {
+#if GTK_CHECK_VERSION(3, 10, 0)
+  return DesktopScale() * gdk_window_get_scale_factor(gdk_get_default_root_window());
+#else
+  return DesktopScale();
+#endif
+}
+
 DesktopWatch::DesktopWatch(std::function<void()> changed)
     : changed_(std::move(changed)), settings_(gtk_settings_get_default()) {
   // GTK's own reaction to the setting runs first (notify runs its class handler before ours), so

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <string_view>
 
 #include "errors.h"
 
@@ -59,7 +61,35 @@ struct SpawnSettings {
   posix_spawn_file_actions_t file_actions;
 };
 
+// Our environment with the given variables replaced, added or taken out.
+std::vector<std::string> ChildEnvironment(
+    const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+      return text.size() > change.first.size() && text.starts_with(change.first) &&
+             text[change.first.size()] == '=';
+    });
+    if (!changed) entries.emplace_back(text);
+  }
+  for (const auto& [name, value] : changes) {
+    if (value) entries.push_back(name + "=" + *value);
+  }
+  return entries;
+}
+
 }  // namespace
+
+void Process::SetChildVariable(const std::string& name, std::optional<std::string> value) {
+  const auto known = std::find_if(child_variables_.begin(), child_variables_.end(),
+                                  [&](const auto& change) { return change.first == name; });
+  if (known != child_variables_.end()) {
+    known->second = std::move(value);
+  } else {
+    child_variables_.emplace_back(name, std::move(value));
+  }
+}
 
 std::string Process::SearchPath(const char* path_variable) {
   if (path_variable != nullptr) return path_variable;
@@ -110,9 +140,19 @@ void Process::Execute() {
   // Only the standard streams go to the child: no display connection, no file of ours.
   posix_spawn_file_actions_addclosefrom_np(&settings.file_actions, 3);
 
+  std::vector<std::string> environment_entries;
+  std::vector<char*> environment;
+  char** child_environment = environ;
+  if (!child_variables_.empty()) {
+    environment_entries = ChildEnvironment(child_variables_);
+    for (std::string& entry : environment_entries) environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    child_environment = environment.data();
+  }
+
   pid_t pid = 0;
   const int error = posix_spawn(&pid, program.c_str(), &settings.file_actions, &settings.attributes,
-                                argv.data(), environ);
+                                argv.data(), child_environment);
   if (error == EAGAIN || error == ENOMEM) throw PlatformError("Failed to Fork process");
   if (error != 0) {
     throw PlatformError("Failed to execute \"" + name + "\": " + std::strerror(error));

@@ -6,7 +6,9 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component.h"
@@ -22,6 +24,10 @@ class Process : public Component {
   // Words separated by blanks: the program, then its arguments.
   void SetCommandLine(std::string command_line) { command_line_ = std::move(command_line); }
   const std::string& CommandLine() const { return command_line_; }
+
+  // A variable the next child gets in place of ours (or without it, for std::nullopt); the rest
+  // of the child's environment stays ours.
+  void SetChildVariable(const std::string& name, std::optional<std::string> value);
 
   // Starts the program unless a child is active. A name with a slash is a path; one without is
   // looked up along PATH. Raises PlatformError: `Executable not found: "name"`, "Failed to Fork
@@ -51,6 +57,7 @@ class Process : public Component {
   void Collected(int wait_status);
 
   std::string command_line_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> child_variables_;
   pid_t pid_ = 0;
   int exit_status_ = 0;
 };
