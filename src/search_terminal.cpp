@@ -27,18 +27,16 @@ std::string LooksDirectory() {
   return {};
 }
 
-// Any font of xterm's that the user set: a bitmap font, an outline face or its size, or the
-// choice between the two.
+// Any font of xterm's that the user set: a bitmap font (also the one for UTF-8 locales), an
+// outline face or its size, or the choice between the two.
 bool UserChoseTerminalFont() {
-  std::vector<components::ResourcePath> resources;
-  for (const auto& [name, resource_class] : {std::pair{"font", "Font"},
-                                             {"faceName", "FaceName"},
-                                             {"faceSize", "FaceSize"},
-                                             {"renderFont", "RenderFont"}}) {
-    resources.push_back(
-        {std::string("xterm.vt100.") + name, std::string("XTerm.VT100.") + resource_class});
-  }
-  return components::UserSetsAnyResource(resources);
+  return components::UserSetsAnyResource({
+      {"xterm.vt100.font", "XTerm.VT100.Font"},
+      {"xterm.vt100.utf8Fonts.font", "XTerm.VT100.Utf8Fonts.Font"},
+      {"xterm.vt100.faceName", "XTerm.VT100.FaceName"},
+      {"xterm.vt100.faceSize", "XTerm.VT100.FaceSize"},
+      {"xterm.vt100.renderFont", "XTerm.VT100.RenderFont"},
+  });
 }
 
 std::optional<std::string> Inherited() {

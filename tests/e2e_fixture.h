@@ -157,10 +157,11 @@ class FundLupe : public testing::Test {
     Xdotool("windowfocus --sync " + std::to_string(window_));
   }
 
-  // Clicks the middle of a control given by its place on the panel.
+  // Clicks the middle of a control given by its place on the panel in the design, which the
+  // window shows at scale_ screen pixels per design pixel.
   void Click(int left, int top, int width, int height) {
-    const int x = x_ + 18 + left + width / 2;
-    const int y = y_ + 8 + top + height / 2;
+    const int x = x_ + static_cast<int>(scale_ * (18 + left + width / 2.0));
+    const int y = y_ + static_cast<int>(scale_ * (8 + top + height / 2.0));
     // --sync waits for the pointer to move, so it must not already be there.
     Xdotool("mousemove 0 0 mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
             " click 1");
@@ -204,6 +205,7 @@ class FundLupe : public testing::Test {
   unsigned long window_ = 0;
   int x_ = 0;
   int y_ = 0;
+  double scale_ = 1;
 };
 
 // The program on a desktop with a real window manager (openbox), which frames, places and closes

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -21,6 +23,7 @@
 #include "e2e_fixture.h"
 #include "failure_screenshot.h"
 #include "own_session.h"
+#include "xsettings_daemon.h"
 
 #include "../resources/fundLupe_icon.h"
 
@@ -253,6 +256,156 @@ TEST_F(FundLupe, TheScreenReadersRouteWithoutItsTerminalSaysSoAndStartsNothing) 
             "fundLupe-vorlesen: Zum Vorlesen der Treffer fehlt das Terminal xfce4-terminal. Bitte "
             "das Paket xfce4-terminal installieren!\n");
   EXPECT_TRUE(WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty());
+}
+
+// --- The terminal at the screen's scale ---------------------------------------------------------
+
+// xterm's cells, from its window: 180 x 50 of them, two pixels of border inside each edge, and
+// the scroll bar, 14 pixels and a line of its own border, at every scale.
+struct Cells {
+  double width;
+  double height;
+};
+Cells CellsOf(const WindowPlace& terminal) {
+  return {(terminal.width - 19) / 180.0, (terminal.height - 4) / 50.0};
+}
+
+std::string EnvironmentOf(unsigned long window) {
+  return ReadFile("/proc/" + std::to_string(WindowPid(window)) + "/environ");
+}
+
+// fundLupe on a desktop that publishes its resolution (and GTK 3's window scale) as GNOME, KDE
+// and Xfce do, with a search started from the window.
+class TerminalOnScreen : public FundLupe {
+ protected:
+  void SetUp() override {
+    FundLupe::SetUp();
+    if (IsSkipped()) return;
+    if (const std::string reason = testing_support::XSettingsDaemon::UnavailableReason();
+        !reason.empty()) {
+      GTEST_SKIP() << reason;
+    }
+  }
+
+  // The search's terminal at that resolution.
+  std::optional<WindowPlace> SearchTerminalAt(int dpi, int window_scale = 1) {
+    settings_.Publish({"", dpi, "", window_scale});
+    if (!WaitFor([] { return SelectionHasOwner("_XSETTINGS_S0"); }, 10000)) {
+      ADD_FAILURE() << "xsettingsd did not start";
+      return {};
+    }
+    scale_ = dpi / 96.0;
+    Launch([] { unsetenv("XFILESEARCHPATH"); });
+    AttachToWindow();
+    // The window shows the resolution once it has its size for it.
+    const bool scaled = WaitFor(
+        [&] {
+          const std::optional<WindowPlace> place = PlaceOf(window_);
+          return place && std::abs(place->width - 810 * scale_) <= 2 * scale_;
+        },
+        10000);
+    if (!scaled) {
+      ADD_FAILURE() << "the window is not at " << dpi << " dpi";
+      return {};
+    }
+    AttachToWindow();
+    ClickStart();
+    if (!WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) {
+      ADD_FAILURE() << "no terminal";
+      return {};
+    }
+    terminal_ = XtermWindows().front();
+    const std::string pid = std::to_string(WindowPid(terminal_));
+    EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + pid + "/cmdline")),
+              (std::vector<std::string>{"xterm", "-hold", "-sb", "-right", "-geometry", "180x50",
+                                        "-e", "/tmp/./fundLupe.sh"}));
+    return PlaceOf(terminal_);
+  }
+
+  testing_support::XSettingsDaemon settings_;
+  unsigned long terminal_ = 0;
+};
+
+// At the design's resolution xterm is left as it is: its own font, its own environment.
+TEST_F(TerminalOnScreen, AtTheDesignsResolutionIsXtermAsItIs) {
+  const std::optional<WindowPlace> terminal = SearchTerminalAt(96);
+  ASSERT_TRUE(terminal);
+  EXPECT_EQ(terminal->width, 1099);
+  EXPECT_EQ(terminal->height, 654);
+  EXPECT_EQ(EnvironmentOf(terminal_).find("XFILESEARCHPATH="), std::string::npos);
+}
+
+struct Resolution {
+  int dpi;
+  int window_scale;
+};
+
+class TerminalAtResolution : public TerminalOnScreen,
+                             public testing::WithParamInterface<Resolution> {};
+
+// Its cells are 6 x 13 pixels times the window's scale, within 15 % each way.
+TEST_P(TerminalAtResolution, ShowsItsTextAtTheWindowsScale) {
+  const std::optional<WindowPlace> terminal =
+      SearchTerminalAt(GetParam().dpi, GetParam().window_scale);
+  ASSERT_TRUE(terminal);
+  const Cells cells = CellsOf(*terminal);
+  EXPECT_NEAR(cells.width / (6 * scale_), 1, 0.15) << cells.width << " x " << cells.height;
+  EXPECT_NEAR(cells.height / (13 * scale_), 1, 0.15) << cells.width << " x " << cells.height;
+}
+
+std::vector<Resolution> Resolutions() {
+  std::vector<Resolution> all{{120, 1}, {144, 1}, {168, 1}, {192, 1}, {216, 1}};
+  if (FUNDLUPE_GTK == 3) all.push_back({192, 2});  // GNOME's 200 %
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TerminalAtResolution, testing::ValuesIn(Resolutions()),
+                         [](const testing::TestParamInfo<Resolution>& info) {
+                           return std::to_string(info.param.dpi) + "Dpi" +
+                                  (info.param.window_scale != 1
+                                       ? "Scale" + std::to_string(info.param.window_scale)
+                                       : "");
+                         });
+
+// A font the user chose for xterm is the font at every resolution, wherever it was set: the
+// server's resources (xrdb, ~/.Xresources) or the user's own class defaults (~/XTerm).
+TEST_F(TerminalOnScreen, TheUsersFontFromXrdbWinsAtTwiceTheResolution) {
+  if (!testing_support::Contained()) {
+    GTEST_SKIP() << "no X server of the test's own: xrdb would change the desktop's resources";
+  }
+  if (!Installed("xrdb")) GTEST_SKIP() << "xrdb is not installed (x11-xserver-utils)";
+  // xsettingsd stays connected, so the X server keeps what xrdb loads.
+  settings_.Publish({"", 192});
+  ASSERT_TRUE(WaitFor([] { return SelectionHasOwner("_XSETTINGS_S0"); }, 10000));
+  // The server's resources as they were, for the tests after this one on the same server.
+  struct Restored {
+    std::string before = RunShell("xrdb -query").output;
+    ~Restored() { RunShell("printf %s " + ShQuote(before) + " | xrdb -nocpp -load"); }
+  } restored;
+  ASSERT_EQ(RunShell("echo 'XTerm*font: 10x20' | xrdb -nocpp -merge").exit_status, 0);
+  const std::optional<WindowPlace> terminal = SearchTerminalAt(192);
+  ASSERT_TRUE(terminal);
+  EXPECT_EQ(CellsOf(*terminal).width, 10);
+  EXPECT_EQ(CellsOf(*terminal).height, 20);
+}
+
+TEST_F(TerminalOnScreen, TheUsersFontFromTheirClassDefaultsWinsAtTwiceTheResolution) {
+  MakeHome(home_);
+  WriteFile(home_ + "XTerm", "XTerm*faceName: DejaVu Sans Mono\nXTerm*faceSize: 12\n");
+  // What xterm itself makes of the file, started here with the same home.
+  std::optional<WindowPlace> expected;
+  {
+    BackgroundProgram xterm({"env", "HOME=" + home_, "xterm", "-title", "own xterm", "-hold", "-sb",
+                             "-right", "-geometry", "180x50", "-e", "true"});
+    ASSERT_TRUE(WaitFor([] { return !WindowsNamed("^own xterm$").empty(); }, 10000));
+    expected = PlaceOf(WindowsNamed("^own xterm$").front());
+  }
+  ASSERT_TRUE(expected);
+  const std::optional<WindowPlace> terminal = SearchTerminalAt(192);
+  ASSERT_TRUE(terminal);
+  EXPECT_EQ(terminal->width, expected->width);
+  EXPECT_EQ(terminal->height, expected->height);
+  EXPECT_NE(terminal->width, 1099) << "the file was not read";
 }
 
 TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {

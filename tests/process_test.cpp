@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -197,6 +198,35 @@ TEST(Process, ChildGetsOnlyTheStandardStreams) {
   process.Terminate();
   close(leaked);
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+}
+
+// The child gets our environment with the variables set for it replaced, added or taken out,
+// and the launcher's own environment stays as it was.
+TEST(Process, ChildGetsOurEnvironmentWithItsOwnVariables) {
+  setenv("FUNDLUPE_TEST_KEPT", "kept", 1);
+  setenv("FUNDLUPE_TEST_REPLACED", "ours", 1);
+  setenv("FUNDLUPE_TEST_REMOVED", "ours", 1);
+  setenv("FUNDLUPE_TEST_REPLACED_PREFIX", "ours", 1);  // a longer name that only begins alike
+  TempDir dir;
+  const std::string out = dir / "env";
+  Process process;
+  process.SetChildVariable("FUNDLUPE_TEST_REPLACED", "theirs");
+  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "first");
+  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "a=b c");
+  process.SetChildVariable("FUNDLUPE_TEST_REMOVED", std::nullopt);
+  WriteFile(dir / "dump", "#!/bin/sh\nenv | grep ^FUNDLUPE_TEST_ | sort > \"$1\"\n", 0755);
+  process.SetCommandLine(dir / "dump" + " " + out);
+  process.Execute();
+  process.WaitOnExit();
+  EXPECT_EQ(ReadFile(out),
+            "FUNDLUPE_TEST_ADDED=a=b c\nFUNDLUPE_TEST_KEPT=kept\nFUNDLUPE_TEST_REPLACED=theirs\n"
+            "FUNDLUPE_TEST_REPLACED_PREFIX=ours\n");
+  EXPECT_STREQ(std::getenv("FUNDLUPE_TEST_REPLACED"), "ours");
+  EXPECT_STREQ(std::getenv("FUNDLUPE_TEST_REMOVED"), "ours");
+  for (const char* name : {"FUNDLUPE_TEST_KEPT", "FUNDLUPE_TEST_REPLACED", "FUNDLUPE_TEST_REMOVED",
+                           "FUNDLUPE_TEST_REPLACED_PREFIX"}) {
+    unsetenv(name);
+  }
 }
 
 // A program the tests run in the background ends with its object, also when the object goes

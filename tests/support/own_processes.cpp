@@ -299,9 +299,18 @@ std::vector<pid_t> Strays(const std::unordered_map<pid_t, ProcessEntry>& table, 
 
 }  // namespace
 
+namespace {
+bool contained = false;
+}  // namespace
+
+bool Contained() {
+  return contained;
+}
+
 void ContainTestProgram(char** argv) {
   if (std::getenv(kContainedVariable) != nullptr) {
     unsetenv(kContainedVariable);
+    contained = true;
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     return;
   }

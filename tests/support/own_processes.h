@@ -19,6 +19,10 @@ namespace testing_support {
 // error. The processes in between wait for it and end with its exit status.
 void ContainTestProgram(char** argv);
 
+// Whether the tests run in namespaces of their own, on an X server of their own, which nothing
+// of the desktop's shares.
+bool Contained();
+
 // Whether the process descends from this one. The test program is the subreaper of what it
 // starts, so a program whose parent ended (a terminal left open by a closed window) still
 // descends from it.
