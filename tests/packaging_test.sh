@@ -35,6 +35,8 @@ installed_files=(
   usr/share/icons/hicolor/32x32/apps/fundLupe.png
   usr/share/icons/hicolor/scalable/apps/fundLupe.svg
   usr/share/metainfo/de.fundlupe.fundlupe.metainfo.xml
+  usr/share/fundlupe/xterm-looks/9x18/XTerm
+  usr/share/fundlupe/xterm-looks/face21/XTerm-color
 )
 has_files() {  # root, file...
   local root=$1 missing=0
