@@ -202,7 +202,10 @@ for essential in bash grep coreutils sudo; do
 done
 check "the package suggests sudo and the terminal that screen readers read" \
   test "$(dpkg-deb -f "$deb" Suggests)" = "sudo, xfce4-terminal"
-check "the package recommends nothing" test -z "$(dpkg-deb -f "$deb" Recommends)"
+# X font packages are recommended, not depended on (Policy 11.8.5): without them xterm falls
+# back on its own font.
+check "the package recommends the terminal's bitmap fonts alone" \
+  test "$(dpkg-deb -f "$deb" Recommends)" = "xfonts-base"
 
 # The same commit in another place, built without the tests: the same bytes.
 second=$scratch/another/place/src
