@@ -4,27 +4,19 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "components/desktop.h"
+#include "components/process.h"
 #include "components/x_resources.h"
 #include "terminal_look.h"
 
 namespace {
 
-constexpr char kVariable[] = "XFILESEARCHPATH";
-
 // Where the looks' resource files lie: in a build tree beside the program, once installed where
 // the build put them (FUNDLUPE_LOOKS_FROM_BINDIR, relative to the programs' directory).
 std::string LooksDirectory() {
-  std::error_code error;
-  const std::string own =
-      std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-  for (const std::string& candidate :
-       {own + "/xterm-looks", own + "/" FUNDLUPE_LOOKS_FROM_BINDIR}) {
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+  return components::Process::DirectoryBesideProgram({"xterm-looks", FUNDLUPE_LOOKS_FROM_BINDIR},
+                                                     ".", X_OK);
 }
 
 // Any font of xterm's that the user set: a bitmap font (also the one for UTF-8 locales), an
@@ -39,17 +31,12 @@ bool UserChoseTerminalFont() {
   });
 }
 
-std::optional<std::string> Inherited() {
-  const char* value = std::getenv(kVariable);
-  return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
-}
-
 }  // namespace
 
 std::optional<std::string> TerminalClassDefaultsPath() {
   const std::optional<std::string> look = TerminalLookFor(components::ScreenPixelScale());
-  if (!look) return Inherited();
+  if (!look) return std::nullopt;
   const std::string directory = LooksDirectory();
-  if (directory.empty() || UserChoseTerminalFont()) return Inherited();
-  return TerminalResourceSearchPath(directory, *look, std::getenv(kVariable));
+  if (directory.empty() || UserChoseTerminalFont()) return std::nullopt;
+  return TerminalResourceSearchPath(directory, *look, std::getenv("XFILESEARCHPATH"));
 }

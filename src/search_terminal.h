@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
-// The value XFILESEARCHPATH takes in the terminal's environment: ours as it is where the
-// screen needs no other look, the user chose xterm's font, or the looks are not installed.
+// The value XFILESEARCHPATH takes in the terminal's environment; none of its own (ours, as it
+// is) where the screen needs no other look, the user chose xterm's font, or the looks are not
+// installed.
 std::optional<std::string> TerminalClassDefaultsPath();

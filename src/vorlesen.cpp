@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "components/application.h"
@@ -21,18 +20,11 @@ namespace {
 // The terminal the adapter runs the search in, and its package.
 constexpr char kTerminal[] = "xfce4-terminal";
 
-std::string OwnDirectory() {
-  std::error_code error;
-  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-}
-
 // Where the adapter lies: in a build tree beside this program, once installed where the build
 // put it (FUNDLUPE_ADAPTER_FROM_BINDIR, relative to the directory of the programs).
-std::string AdapterDirectory(const std::string& own) {
-  for (const std::string& candidate : {own + "/vorlesen", own + "/" FUNDLUPE_ADAPTER_FROM_BINDIR}) {
-    if (access((candidate + "/xterm").c_str(), X_OK) == 0) return candidate;
-  }
-  return {};
+std::string AdapterDirectory() {
+  return components::Process::DirectoryBesideProgram({"vorlesen", FUNDLUPE_ADAPTER_FROM_BINDIR},
+                                                     "xterm", X_OK);
 }
 
 int Refuse(int& argc, char**& argv, const std::string& text) {
@@ -48,8 +40,7 @@ int Refuse(int& argc, char**& argv, const std::string& text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const std::string own = OwnDirectory();
-  const std::string adapter = AdapterDirectory(own);
+  const std::string adapter = AdapterDirectory();
   const std::string path = components::Process::SearchPath(std::getenv("PATH"));
   if (adapter.empty()) {
     return Refuse(argc, argv,
@@ -62,7 +53,7 @@ int main(int argc, char* argv[]) {
                   "xfce4-terminal installieren!");
   }
   setenv("PATH", (adapter + ":" + path).c_str(), 1);
-  const std::string program = own + "/fundLupe";
+  const std::string program = components::Process::ProgramDirectory() + "/fundLupe";
   execv(program.c_str(), argv);
   return Refuse(
       argc, argv,

@@ -33,6 +33,10 @@ namespace {
 
 using namespace e2e;
 
+// The terminal's command line as fundLupe gives it, word for word (src/Unit1.cpp).
+const std::vector<std::string> kTerminalWords = {
+    "xterm", "-hold", "-sb", "-right", "-geometry", "180x50", "-e", "/tmp/./fundLupe.sh"};
+
 TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
   Start();
   TypeSearchText("Haus");
@@ -62,9 +66,7 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + terminal_pid + "/exe", error),
             std::filesystem::canonical(xterm, error));
-  EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + terminal_pid + "/cmdline")),
-            (std::vector<std::string>{"xterm", "-hold", "-sb", "-right", "-geometry", "180x50",
-                                      "-e", "/tmp/./fundLupe.sh"}));
+  EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + terminal_pid + "/cmdline")), kTerminalWords);
   ClickAbort();
   EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
   EXPECT_NE(access(("/proc/" + terminal_pid).c_str(), F_OK), 0) << "terminal not collected";
@@ -316,9 +318,7 @@ class TerminalOnScreen : public FundLupe {
     }
     terminal_ = XtermWindows().front();
     const std::string pid = std::to_string(WindowPid(terminal_));
-    EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + pid + "/cmdline")),
-              (std::vector<std::string>{"xterm", "-hold", "-sb", "-right", "-geometry", "180x50",
-                                        "-e", "/tmp/./fundLupe.sh"}));
+    EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + pid + "/cmdline")), kTerminalWords);
     return PlaceOf(terminal_);
   }
 

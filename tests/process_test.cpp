@@ -200,31 +200,38 @@ TEST(Process, ChildGetsOnlyTheStandardStreams) {
   EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
 }
 
-// The child gets our environment with the variables set for it replaced, added or taken out,
-// and the launcher's own environment stays as it was.
+// The child gets our environment with the variables set for it replaced or added, and ours
+// again for a variable given back (std::nullopt); the launcher's own environment stays as it was.
 TEST(Process, ChildGetsOurEnvironmentWithItsOwnVariables) {
   setenv("FUNDLUPE_TEST_KEPT", "kept", 1);
   setenv("FUNDLUPE_TEST_REPLACED", "ours", 1);
-  setenv("FUNDLUPE_TEST_REMOVED", "ours", 1);
+  setenv("FUNDLUPE_TEST_GIVEN_BACK", "ours", 1);
   setenv("FUNDLUPE_TEST_REPLACED_PREFIX", "ours", 1);  // a longer name that only begins alike
   TempDir dir;
   const std::string out = dir / "env";
-  Process process;
-  process.SetChildVariable("FUNDLUPE_TEST_REPLACED", "theirs");
-  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "first");
-  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "a=b c");
-  process.SetChildVariable("FUNDLUPE_TEST_REMOVED", std::nullopt);
   WriteFile(dir / "dump", "#!/bin/sh\nenv | grep ^FUNDLUPE_TEST_ | sort > \"$1\"\n", 0755);
+  Process process;
   process.SetCommandLine(dir / "dump" + " " + out);
+  process.SetChildVariable("FUNDLUPE_TEST_GIVEN_BACK", "theirs");
   process.Execute();
   process.WaitOnExit();
   EXPECT_EQ(ReadFile(out),
-            "FUNDLUPE_TEST_ADDED=a=b c\nFUNDLUPE_TEST_KEPT=kept\nFUNDLUPE_TEST_REPLACED=theirs\n"
-            "FUNDLUPE_TEST_REPLACED_PREFIX=ours\n");
+            "FUNDLUPE_TEST_GIVEN_BACK=theirs\nFUNDLUPE_TEST_KEPT=kept\n"
+            "FUNDLUPE_TEST_REPLACED=ours\nFUNDLUPE_TEST_REPLACED_PREFIX=ours\n");
+
+  process.SetChildVariable("FUNDLUPE_TEST_REPLACED", "theirs");
+  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "first");
+  process.SetChildVariable("FUNDLUPE_TEST_ADDED", "a=b c");
+  process.SetChildVariable("FUNDLUPE_TEST_GIVEN_BACK", std::nullopt);
+  process.Execute();
+  process.WaitOnExit();
+  EXPECT_EQ(ReadFile(out),
+            "FUNDLUPE_TEST_ADDED=a=b c\nFUNDLUPE_TEST_GIVEN_BACK=ours\nFUNDLUPE_TEST_KEPT=kept\n"
+            "FUNDLUPE_TEST_REPLACED=theirs\nFUNDLUPE_TEST_REPLACED_PREFIX=ours\n");
   EXPECT_STREQ(std::getenv("FUNDLUPE_TEST_REPLACED"), "ours");
-  EXPECT_STREQ(std::getenv("FUNDLUPE_TEST_REMOVED"), "ours");
-  for (const char* name : {"FUNDLUPE_TEST_KEPT", "FUNDLUPE_TEST_REPLACED", "FUNDLUPE_TEST_REMOVED",
-                           "FUNDLUPE_TEST_REPLACED_PREFIX"}) {
+  EXPECT_STREQ(std::getenv("FUNDLUPE_TEST_GIVEN_BACK"), "ours");
+  for (const char* name : {"FUNDLUPE_TEST_KEPT", "FUNDLUPE_TEST_REPLACED",
+                           "FUNDLUPE_TEST_GIVEN_BACK", "FUNDLUPE_TEST_REPLACED_PREFIX"}) {
     unsetenv(name);
   }
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 
 #include "errors.h"
@@ -61,17 +62,17 @@ struct SpawnSettings {
   posix_spawn_file_actions_t file_actions;
 };
 
-// Our environment with the given variables replaced, added or taken out.
+// Our environment with the variables that have a value of their own replaced or added.
 std::vector<std::string> ChildEnvironment(
     const std::vector<std::pair<std::string, std::optional<std::string>>>& changes) {
   std::vector<std::string> entries;
   for (char** entry = environ; *entry != nullptr; ++entry) {
     const std::string_view text(*entry);
-    const bool changed = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
-      return text.size() > change.first.size() && text.starts_with(change.first) &&
+    const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+      return change.second && text.size() > change.first.size() && text.starts_with(change.first) &&
              text[change.first.size()] == '=';
     });
-    if (!changed) entries.emplace_back(text);
+    if (!replaced) entries.emplace_back(text);
   }
   for (const auto& [name, value] : changes) {
     if (value) entries.push_back(name + "=" + *value);
@@ -89,6 +90,24 @@ void Process::SetChildVariable(const std::string& name, std::optional<std::strin
   } else {
     child_variables_.emplace_back(name, std::move(value));
   }
+}
+
+std::string Process::ProgramDirectory() {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+}
+
+std::string Process::DirectoryBesideProgram(const std::vector<std::string>& candidates,
+                                            const std::string& entry, int mode) {
+  const std::string own = ProgramDirectory();
+  for (const std::string& candidate : candidates) {
+    std::string directory = own;
+    directory.append("/").append(candidate);
+    if (access(std::string(directory).append("/").append(entry).c_str(), mode) == 0) {
+      return directory;
+    }
+  }
+  return {};
 }
 
 std::string Process::SearchPath(const char* path_variable) {
@@ -140,19 +159,15 @@ void Process::Execute() {
   // Only the standard streams go to the child: no display connection, no file of ours.
   posix_spawn_file_actions_addclosefrom_np(&settings.file_actions, 3);
 
-  std::vector<std::string> environment_entries;
+  std::vector<std::string> environment_entries = ChildEnvironment(child_variables_);
   std::vector<char*> environment;
-  char** child_environment = environ;
-  if (!child_variables_.empty()) {
-    environment_entries = ChildEnvironment(child_variables_);
-    for (std::string& entry : environment_entries) environment.push_back(entry.data());
-    environment.push_back(nullptr);
-    child_environment = environment.data();
-  }
+  environment.reserve(environment_entries.size() + 1);
+  for (std::string& entry : environment_entries) environment.push_back(entry.data());
+  environment.push_back(nullptr);
 
   pid_t pid = 0;
   const int error = posix_spawn(&pid, program.c_str(), &settings.file_actions, &settings.attributes,
-                                argv.data(), child_environment);
+                                argv.data(), environment.data());
   if (error == EAGAIN || error == ENOMEM) throw PlatformError("Failed to Fork process");
   if (error != 0) {
     throw PlatformError("Failed to execute \"" + name + "\": " + std::strerror(error));

@@ -25,9 +25,17 @@ class Process : public Component {
   void SetCommandLine(std::string command_line) { command_line_ = std::move(command_line); }
   const std::string& CommandLine() const { return command_line_; }
 
-  // A variable the next child gets in place of ours (or without it, for std::nullopt); the rest
-  // of the child's environment stays ours.
+  // A variable the children from now on get in place of ours; std::nullopt gives them ours
+  // again. The rest of a child's environment is ours.
   void SetChildVariable(const std::string& name, std::optional<std::string> value);
+
+  // The directory this program lies in.
+  static std::string ProgramDirectory();
+
+  // The first of the directories, each relative to ProgramDirectory, whose `entry` allows the
+  // access `mode` (as access(2) tests it), as a whole path; empty where none does.
+  static std::string DirectoryBesideProgram(const std::vector<std::string>& candidates,
+                                            const std::string& entry, int mode);
 
   // Starts the program unless a child is active. A name with a slash is a path; one without is
   // looked up along PATH. Raises PlatformError: `Executable not found: "name"`, "Failed to Fork

@@ -8,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 namespace components {
 namespace {
@@ -50,9 +53,17 @@ LocaleParts Locale() {
   return parts;
 }
 
-// The first file along a search path of Xt's form, for the class; no customization.
+// The first file along a search path of Xt's form, for the class.
 std::string FirstAlong(const std::string& search_path, const std::string& program_class) {
   const LocaleParts locale = Locale();
+  // No customization (%C) and no suffix (%S): the user's file has neither.
+  const std::string app_defaults = "app-defaults";
+  const std::string nothing;
+  const std::pair<char, const std::string*> substitutions[] = {
+      {'N', &program_class},   {'T', &app_defaults},     {'L', &locale.whole},
+      {'l', &locale.language}, {'t', &locale.territory}, {'c', &locale.codeset},
+      {'C', &nothing},         {'S', &nothing},
+  };
   std::string::size_type begin = 0;
   while (begin <= search_path.size()) {
     auto end = search_path.find(':', begin);
@@ -63,31 +74,11 @@ std::string FirstAlong(const std::string& search_path, const std::string& progra
         path += search_path[at];
         continue;
       }
-      switch (search_path[++at]) {
-        case 'N':
-          path += program_class;
-          break;
-        case 'T':
-          path += "app-defaults";
-          break;
-        case 'L':
-          path += locale.whole;
-          break;
-        case 'l':
-          path += locale.language;
-          break;
-        case 't':
-          path += locale.territory;
-          break;
-        case 'c':
-          path += locale.codeset;
-          break;
-        case 'C':
-        case 'S':
-          break;
-        default:
-          path += search_path[at];
-      }
+      const char letter = search_path[++at];
+      const auto known = std::find_if(std::begin(substitutions), std::end(substitutions),
+                                      [&](const auto& entry) { return entry.first == letter; });
+      // %% and any other letter stand for themselves.
+      path += known != std::end(substitutions) ? *known->second : std::string(1, letter);
     }
     if (!path.empty() && IsRegularFile(path)) return path;
     begin = end + 1;
@@ -108,8 +99,7 @@ std::string UserClassDefaults(const std::string& program_class) {
 }
 
 // A string property of the root window, as it is on the server now.
-std::string RootProperty(Display* display, const char* name) {
-  const Atom atom = XInternAtom(display, name, True);
+std::string RootProperty(Display* display, Atom atom) {
   if (atom == None) return {};
   Atom type = None;
   int format = 0;
@@ -136,18 +126,18 @@ bool UserSetsAnyResource(const std::vector<ResourcePath>& resources) {
   const auto add_text = [&](const std::string& text) {
     if (!text.empty()) XrmCombineDatabase(XrmGetStringDatabase(text.c_str()), &database, True);
   };
-  const std::string& names = resources.front().classes;
-  add_file(UserClassDefaults(names.substr(0, names.find('.'))));
+  const std::string& classes = resources.front().classes;
+  add_file(UserClassDefaults(classes.substr(0, classes.find('.'))));
 
   const std::string home = Environment("HOME");
   Display* display = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-  const std::string server = RootProperty(display, "RESOURCE_MANAGER");
+  const std::string server = RootProperty(display, XA_RESOURCE_MANAGER);
   if (!server.empty()) {
     add_text(server);
   } else {
     add_file(home + "/.Xdefaults");
   }
-  add_text(RootProperty(display, "SCREEN_RESOURCES"));
+  add_text(RootProperty(display, XInternAtom(display, "SCREEN_RESOURCES", True)));
   if (const std::string environment = Environment("XENVIRONMENT"); !environment.empty()) {
     add_file(environment);
   } else {
