@@ -209,7 +209,7 @@ TEST(Process, ChildGetsOurEnvironmentWithItsOwnVariables) {
   setenv("FUNDLUPE_TEST_REPLACED_PREFIX", "ours", 1);  // a longer name that only begins alike
   TempDir dir;
   const std::string out = dir / "env";
-  WriteFile(dir / "dump", "#!/bin/sh\nenv | grep ^FUNDLUPE_TEST_ | sort > \"$1\"\n", 0755);
+  WriteFile(dir / "dump", "#!/bin/sh\nenv | grep ^FUNDLUPE_TEST_ | LC_ALL=C sort > \"$1\"\n", 0755);
   Process process;
   process.SetCommandLine(dir / "dump" + " " + out);
   process.SetChildVariable("FUNDLUPE_TEST_GIVEN_BACK", "theirs");
