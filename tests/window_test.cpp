@@ -541,6 +541,53 @@ TEST_F(Window, CancelledDirectoryDialogChangesNothing) {
   }
 }
 
+// GTK's list of recently used files belongs to the user and the desktop: a folder chosen here
+// is not put into it, and the list is not written again either, which would drop the entries
+// that other programs made more than GTK's maximum age ago.
+TEST_F(Window, ChosenFolderLeavesTheRecentlyUsedListAsItWas) {
+  TFormfundLupe& f = *form_;
+  const std::string data_home = g_home + ".local/share";
+  g_mkdir_with_parents(data_home.c_str(), 0700);
+  const std::string list = data_home + "/recently-used.xbel";
+  const auto bookmark = [](const std::string& file, int days_ago) {
+    GDateTime* now = g_date_time_new_now_utc();
+    GDateTime* then = g_date_time_add_days(now, -days_ago);
+    gchar* stamp = g_date_time_format(then, "%Y-%m-%dT%H:%M:%SZ");
+    const std::string when = stamp;
+    g_free(stamp);
+    g_date_time_unref(then);
+    g_date_time_unref(now);
+    return "<bookmark href=\"file:///var/tmp/" + file + "\" added=\"" + when + "\" modified=\"" +
+           when + "\" visited=\"" + when +
+           "\"><info><metadata owner=\"http://freedesktop.org\"><mime:mime-type "
+           "type=\"text/plain\"/><bookmark:applications><bookmark:application name=\"Notizen\" "
+           "exec=\"&apos;notizen %u&apos;\" modified=\"" +
+           when + "\" count=\"1\"/></bookmark:applications></metadata></info></bookmark>\n";
+  };
+  const std::string before =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<xbel version=\"1.0\" "
+      "xmlns:bookmark=\"http://www.freedesktop.org/standards/desktop-bookmarks\" "
+      "xmlns:mime=\"http://www.freedesktop.org/standards/shared-mime-info\">\n" +
+      bookmark("alt.txt", 40) + bookmark("neu.txt", 1) + "</xbel>\n";
+  testing_support::WriteFile(list, before);
+
+  // GTK writes its list some time after a change, when its manager says it changed.
+  bool changed = false;
+  g_signal_connect_swapped(gtk_recent_manager_get_default(), "changed",
+                           G_CALLBACK(+[](bool* flag) { *flag = true; }), &changed);
+  TempDir dir;
+  OnNextDialog(ChooseFolder(dir.path()));
+  f.ButtonDialogPfadsuche.Click();
+  ASSERT_EQ(f.EditSuchpfad.Text(), "'" + dir.path() + "'");
+  const gint64 give_up_at =
+      g_get_monotonic_time() + testing_support::kSlowdown * 10 * G_USEC_PER_SEC;
+  while (!changed && g_get_monotonic_time() < give_up_at) Pump(10);
+  g_signal_handlers_disconnect_by_data(gtk_recent_manager_get_default(), &changed);
+  EXPECT_TRUE(changed) << "the chooser did not tell GTK's recent files of the choice";
+  EXPECT_EQ(ReadFile(list), before);
+}
+
 // A folder the user went into, with nothing in it selected: Open takes that folder.
 TEST_F(Window, DirectoryGoneIntoIsTakenWithNothingSelected) {
   TFormfundLupe& f = *form_;

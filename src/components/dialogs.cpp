@@ -47,6 +47,21 @@ std::optional<std::string> ChosenFolder(GtkFileChooser* chooser) {
   return folder;
 }
 
+// GTK's file chooser puts each choice into the desktop's list of recently used files
+// (recently-used.xbel, which every chooser and file manager shows), and each time GTK writes that
+// list it also drops the entries older than its maximum age, other programs' among them. A
+// program that keeps nothing between its runs leaves the list as it is: GTK's manager of it here
+// keeps what it is told in memory and never writes the file. (GTK's own settings for this,
+// gtk-recent-files-enabled and a maximum age of 0, write an empty list instead.)
+void KeepRecentFilesInMemory() {
+  static const bool kept = [] {
+    auto* recent = static_cast<GtkRecentManagerClass*>(g_type_class_ref(GTK_TYPE_RECENT_MANAGER));
+    recent->changed = [](GtkRecentManager*) {};
+    return true;
+  }();
+  static_cast<void>(kept);
+}
+
 }  // namespace
 
 void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon icon) {
@@ -67,6 +82,7 @@ void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon i
 }
 
 bool SelectDirectoryDialog::Execute() {
+  KeepRecentFilesInMemory();
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       title_.c_str(), MainWindow(), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, kCancel,
       GTK_RESPONSE_CANCEL, kOpen, GTK_RESPONSE_ACCEPT, nullptr);
