@@ -20,7 +20,8 @@ std::string SearchText(std::size_t characters) {
 void Compose(benchmark::State& state, std::string_view par_e) {
   const std::string text = SearchText(static_cast<std::size_t>(state.range(0)));
   const OptionFragments fragments{"-r ", "-i ", "-H ", par_e, ""};
-  for (auto _ : state) {
+  // The loop's variable is the library's token for one round, never read.
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores)
     std::string command = ComposeCommand(fragments, text, "/home/user/Dokumente/");
     benchmark::DoNotOptimize(command);
   }

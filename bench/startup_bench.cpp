@@ -45,6 +45,7 @@ pid_t Spawn(const std::vector<std::string>& argv) {
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());
@@ -268,8 +269,8 @@ int main(int argc, char* argv[]) {
     if (i < 0) continue;
     ms_ours.push_back(ours.ms);
     ms_ref.push_back(ref.ms);
-    rss_ours.push_back(ours.rss_kib);
-    rss_ref.push_back(ref.rss_kib);
+    rss_ours.push_back(static_cast<double>(ours.rss_kib));
+    rss_ref.push_back(static_cast<double>(ref.rss_kib));
     cpu_ours.push_back(ours.cpu_ms);
     cpu_ref.push_back(ref.cpu_ms);
     ready_ours.push_back(ours.ready_ms);
@@ -281,7 +282,7 @@ int main(int argc, char* argv[]) {
         "%13ld  %5.3f\n",
         i + 1, ours.ms, ref.ms, ours.ms / ref.ms, ours.cpu_ms, ref.cpu_ms, ours.cpu_ms / ref.cpu_ms,
         ours.ready_ms, ref.ready_ms, ours.ready_ms / ref.ready_ms, ours.rss_kib, ref.rss_kib,
-        static_cast<double>(ours.rss_kib) / ref.rss_kib);
+        static_cast<double>(ours.rss_kib) / static_cast<double>(ref.rss_kib));
   }
 
   // The desktop's resolution against the design's 96 dpi, where the script publishes another.

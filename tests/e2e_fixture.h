@@ -184,6 +184,8 @@ class FundLupe : public testing::Test {
     const std::string dialog = std::to_string(WindowsNamed(title_regex).front());
     for (int attempt = 0; attempt < 3; ++attempt) {
       Xdotool("windowfocus --sync " + dialog);
+      // A few tries at most: the temporaries cost nothing beside a call of xdotool.
+      // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
       Xdotool("key --window " + dialog + " " + key);
       if (WaitFor([&] { return WindowsNamed(title_regex).empty(); }, 3000)) return true;
     }

@@ -430,7 +430,7 @@ TEST_F(FundLupe, MissingChmodIsReportedAndTheWindowOpensAllTheSame) {
   EXPECT_EQ(icon[1], 32u);
   int differing = 0;
   for (int i = 0; i < 32 * 32; ++i) {
-    const unsigned char* rgb = kFundLupeIconRgb + 3 * i;
+    const unsigned char* rgb = kFundLupeIconRgb + 3 * static_cast<std::ptrdiff_t>(i);
     const unsigned long argb = 0xff000000UL | rgb[0] << 16 | rgb[1] << 8 | rgb[2];
     differing += (icon[2 + i] & 0xffffffffUL) != argb;
   }
@@ -523,10 +523,13 @@ TEST_F(UnderWindowManager, WindowOpensCentredAndClosingItEndsTheProgramWithStatu
   const int screen_height = std::stoi(screen.substr(screen.find(' ') + 1));
   const std::optional<WindowPlace> place = PlaceOf(window_);
   ASSERT_TRUE(place);
-  EXPECT_NEAR(place->x + place->width / 2, screen_width / 2,
-              static_cast<int>(frame[0] + frame[1]) + 1);
-  EXPECT_NEAR(place->y + place->height / 2, screen_height / 2,
-              static_cast<int>(frame[2] + frame[3]) + 1);
+  // Centres in whole pixels, as the window manager places windows.
+  const int window_centre_x = place->x + place->width / 2;
+  const int window_centre_y = place->y + place->height / 2;
+  const int screen_centre_x = screen_width / 2;
+  const int screen_centre_y = screen_height / 2;
+  EXPECT_NEAR(window_centre_x, screen_centre_x, static_cast<int>(frame[0] + frame[1]) + 1);
+  EXPECT_NEAR(window_centre_y, screen_centre_y, static_cast<int>(frame[2] + frame[3]) + 1);
 
   ASSERT_TRUE(AskWindowManagerToClose(window_));
   int status = -1;

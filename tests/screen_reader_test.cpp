@@ -85,7 +85,7 @@ std::vector<std::string> OrcaWords() {
   std::string interpreter = ReadFile(orca.substr(0, orca.find('\n')));
   interpreter = interpreter.substr(0, interpreter.find('\n'));
   if (!interpreter.starts_with("#!")) return {};
-  interpreter.erase(0, interpreter.find_first_not_of(" ", 2));
+  interpreter.erase(0, interpreter.find_first_not_of(' ', 2));
   const std::string program = R"(
 import gi
 gi.require_version("Atspi", "2.0")

@@ -163,6 +163,8 @@ TEST(TextFile, WhatIsNotPlainlyOursIsRefusedWhenWritingBegins) {
     const std::string reason = std::string(thing.what).starts_with("second name")
                                    ? "has more than one name"
                                    : "is not a regular file";
+    // Once per case, where the expected message reads best as one expression.
+    // NOLINTNEXTLINE(performance-inefficient-string-concatenation)
     EXPECT_EQ(FileOpenErrorOf([&] { script.Rewrite(); }), path + ": " + reason) << thing.what;
     EXPECT_FALSE(script.IsOpen()) << thing.what;
     EXPECT_EQ(NamesIn(dir.path()), names) << thing.what << ": something was created";

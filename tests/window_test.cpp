@@ -203,8 +203,8 @@ TEST_F(Window, FrameShrinksFreelyAndClipsTheControls) {
   guchar* data = nullptr;
   ASSERT_TRUE(gdk_property_get(gtk_widget_get_window(f.Handle()),
                                gdk_atom_intern_static_string("WM_NORMAL_HINTS"),
-                               gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, 18 * 4, FALSE,
-                               &type, &format, &length, &data));
+                               gdk_atom_intern_static_string("WM_SIZE_HINTS"), 0, glong{18} * 4,
+                               FALSE, &type, &format, &length, &data));
   const auto* hints = reinterpret_cast<const gulong*>(data);  // format 32 comes as longs
   ASSERT_GE(length, static_cast<gint>(7 * sizeof(gulong)));
   constexpr gulong kMinimumSize = 1 << 4;
@@ -581,7 +581,7 @@ TEST_F(Window, ChosenFolderLeavesTheRecentlyUsedListAsItWas) {
   f.ButtonDialogPfadsuche.Click();
   ASSERT_EQ(f.EditSuchpfad.Text(), "'" + dir.path() + "'");
   const gint64 give_up_at =
-      g_get_monotonic_time() + testing_support::kSlowdown * 10 * G_USEC_PER_SEC;
+      g_get_monotonic_time() + gint64{testing_support::kSlowdown} * 10 * G_USEC_PER_SEC;
   while (!changed && g_get_monotonic_time() < give_up_at) Pump(10);
   g_signal_handlers_disconnect_by_data(gtk_recent_manager_get_default(), &changed);
   EXPECT_TRUE(changed) << "the chooser did not tell GTK's recent files of the choice";
@@ -597,7 +597,7 @@ TEST_F(Window, DirectoryGoneIntoIsTakenWithNothingSelected) {
   mkdir((inside + "/darunter").c_str(), 0755);  // what could be selected, and is not
   bool went_in = false;
   const gint64 give_up_at =
-      g_get_monotonic_time() + testing_support::kSlowdown * 30 * G_USEC_PER_SEC;
+      g_get_monotonic_time() + gint64{testing_support::kSlowdown} * 30 * G_USEC_PER_SEC;
   OnNextDialog([&](GtkWidget* dialog) {
     if (CurrentFolder(dialog).empty()) return false;
     if (!went_in) {
@@ -637,7 +637,7 @@ TEST_F(Window, DirectoryTypedIntoTheLocationFieldIsTaken) {
     int ticks = 0;
     bool typed_in = false;
     const gint64 give_up_at =
-        g_get_monotonic_time() + testing_support::kSlowdown * 30 * G_USEC_PER_SEC;
+        g_get_monotonic_time() + gint64{testing_support::kSlowdown} * 30 * G_USEC_PER_SEC;
     const guint watcher = OnNextDialog([&](GtkWidget* dialog) {
       ++ticks;
       // A user types once the chooser shows its folder: it looks the folder up in the
@@ -705,7 +705,7 @@ TEST_F(Window, FolderNameThatIsNotUtf8IsShownReadablyAndSearchedExactly) {
   testing_support::WriteFile(
       bin / "xterm", "#!/bin/sh\nfor last; do :; done\nexec \"$last\" > " + bin / "out" + " 2>&1\n",
       0755);
-  const std::string saved_path = std::getenv("PATH");
+  const std::string saved_path = testing_support::EnvironmentVariable("PATH");
   setenv("PATH", (bin.path() + ":" + saved_path).c_str(), 1);
 
   std::optional<testing_support::CapturedStandardError> standard_error(std::in_place);
@@ -779,7 +779,7 @@ TEST_F(Window, ErrorInAHandlerIsShownAndOkCarriesOn) {
   TFormfundLupe& f = *form_;
   f.Process.WaitOnExit();
   TempDir empty;
-  const std::string saved_path = std::getenv("PATH");
+  const std::string saved_path = testing_support::EnvironmentVariable("PATH");
   setenv("PATH", empty.path().c_str(), 1);
   f.EditSuchtext.SetText("Haus");
   std::string text;
@@ -861,7 +861,7 @@ TEST(Memo, TextLongerThanItsBoxKeepsTheBox) {
     gtk_widget_get_allocation(memo.Handle(), &allocation);
     return allocation;
   };
-  const gint64 give_up_at = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+  const gint64 give_up_at = g_get_monotonic_time() + gint64{10} * G_USEC_PER_SEC;
   do {
     Pump();
     gtk_text_view_get_iter_location(view, &last, &end);
@@ -1240,7 +1240,7 @@ class Children : public Window {
         5000);
     EXPECT_TRUE(running) << name << " did not start";
     if (!running) return {};
-    const std::map<std::string, std::string> files = FilesIn("/proc/" + pid + "/fd");
+    std::map<std::string, std::string> files = FilesIn("/proc/" + pid + "/fd");
     kill(std::stoi(pid), SIGTERM);
     return files;
   }

@@ -13,6 +13,8 @@
 #define STACK_FRAMES ""
 #endif
 
+// The names the sanitizers' run-time libraries look up in the program.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 
 const char* __asan_default_options() {
@@ -28,3 +30,4 @@ const char* __ubsan_default_options() {
   return "print_stacktrace=1:halt_on_error=1";
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)

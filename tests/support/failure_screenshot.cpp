@@ -36,7 +36,8 @@ bool SaveScreen(const std::string& path) {
       for (int y = 0; y < attributes.height; ++y) {
         for (int x = 0; x < attributes.width; ++x) {
           const unsigned long pixel = XGetPixel(image, x, y);
-          guchar* out = pixels + static_cast<std::ptrdiff_t>(y) * stride + 3 * x;
+          guchar* out =
+              pixels + static_cast<std::ptrdiff_t>(y) * stride + 3 * static_cast<std::ptrdiff_t>(x);
           out[0] = static_cast<guchar>((pixel & image->red_mask) >> 16);
           out[1] = static_cast<guchar>((pixel & image->green_mask) >> 8);
           out[2] = static_cast<guchar>(pixel & image->blue_mask);

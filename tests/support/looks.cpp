@@ -2,6 +2,8 @@
 #include "looks.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace testing_support {
@@ -29,7 +31,7 @@ void WaitForAFrame(GtkWidget* widget) {
   if (clock == nullptr) return;
   const gint64 frame = gdk_frame_clock_get_frame_counter(clock);
   gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
-  const gint64 deadline = g_get_monotonic_time() + 500 * 1000;
+  const gint64 deadline = g_get_monotonic_time() + gint64{500} * 1000;
   while (gdk_frame_clock_get_frame_counter(clock) <= frame && g_get_monotonic_time() < deadline) {
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(1000);
@@ -48,7 +50,9 @@ GtkStateFlags ShowIn(GtkWidget* widget, GtkStateFlags flags) {
 }
 
 components::Color ToColor(const GdkRGBA& color) {
-  const auto channel = [](double value) { return static_cast<unsigned char>(value * 255 + 0.5); };
+  const auto channel = [](double value) {
+    return static_cast<unsigned char>(std::lround(value * 255));
+  };
   return {channel(color.red), channel(color.green), channel(color.blue)};
 }
 
@@ -108,7 +112,8 @@ namespace {
 components::Color PixelOf(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
   const guint32 pixel = reinterpret_cast<const guint32*>(
-      cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface))[x];
+      cairo_image_surface_get_data(surface) +
+      static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface))[x];
   return {static_cast<unsigned char>(pixel >> 16 & 0xff),
           static_cast<unsigned char>(pixel >> 8 & 0xff), static_cast<unsigned char>(pixel & 0xff)};
 }

@@ -112,6 +112,7 @@ BackgroundProgram::BackgroundProgram(const std::vector<std::string>& argv,
                                      const std::string& output, int stop_signal)
     : stop_signal_(stop_signal) {
   std::vector<char*> args;
+  args.reserve(argv.size() + 1);
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   pid_ = fork();
@@ -192,6 +193,11 @@ unsigned long long SignalMask(const std::string& status, const std::string& fiel
 
 bool Installed(const std::string& program) {
   return RunShell("command -v " + ShQuote(program) + " >/dev/null").exit_status == 0;
+}
+
+std::string EnvironmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms) {

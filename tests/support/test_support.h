@@ -44,6 +44,9 @@ class TempDir {
 
 std::string ReadFile(const std::string& path);
 
+// The variable's value in this process's environment; empty where it is not set.
+std::string EnvironmentVariable(const char* name);
+
 // The names in a directory, hidden ones included (not "." and ".."), sorted.
 std::vector<std::string> NamesIn(const std::string& directory);
 void WriteFile(const std::string& path, const std::string& content, int mode = 0644);
