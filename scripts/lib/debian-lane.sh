@@ -160,4 +160,5 @@ sbuild_in() {  # directory log sbuild-option...
   fi
   return $status
 }
-sbuild_environment=()
+# The project's own builds fail on any compiler warning (debian/rules).
+sbuild_environment=(DEB_BUILD_OPTIONS=werror)
