@@ -124,7 +124,8 @@ class FundLupe : public testing::Test {
     WriteFile(home_ + "Dokumente/sub/b.txt", "Das H-A-U-S.\nnichts\n");
   }
 
-  // Starts the program (program_) with the test's home and PATH.
+  // Starts the program (program_) with the test's home and PATH, and with every GLib critical
+  // (a GTK call that was given what it cannot use) ending it, which fails the test.
   // `in_child` may change the environment further just before the exec.
   void Launch(const std::function<void()>& in_child = {}) {
     if (access(home_.c_str(), F_OK) != 0) MakeHome(home_);
@@ -132,6 +133,7 @@ class FundLupe : public testing::Test {
     if (pid_ == 0) {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
+      setenv("G_DEBUG", "fatal-criticals", 1);
       if (in_child) in_child();
       execl(program_.c_str(), "fundLupe", static_cast<char*>(nullptr));
       _exit(127);

@@ -794,6 +794,7 @@ class MachineFault : public Refusal {
       setenv("HOME", home_.c_str(), 1);
       setenv("PATH", path_.c_str(), 1);
       setenv("FUNDLUPE", (root_ / "fundLupe").c_str(), 1);
+      setenv("G_DEBUG", "fatal-criticals", 1);
       setenv("LSAN_OPTIONS", ("suppressions=" + root_ / "lsan.supp").c_str(), 1);
       execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
       _exit(127);
