@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The visible building blocks of a form, each a thin owner of one GTK 2 widget.
+// The visible building blocks of a form, each a thin owner of one GTK widget (GTK 2 or GTK 3).
 // Controls are laid out at fixed positions inside a panel, like a form designer's output. The
 // figures are design pixels at 96 dpi: the form turns them into screen pixels at the desktop's
 // resolution and lays itself out again when the desktop changes that resolution.

@@ -73,8 +73,7 @@ GtkWidget* NewButton() {
       WithQueuedAction(GTK_TYPE_BUTTON_ACCESSIBLE, "ComponentsButtonAccessible"), ATK_ROLE_INVALID};
   static const GType type =
       Subclass(GTK_TYPE_BUTTON, "ComponentsButton", UseAccessible, &accessible);
-  // No caption until the button is given its own: an empty one first made five buttons cost
-  // twice the work before the window maps (callgrind).
+  // No caption until the button is given its own, the only one it then ever builds.
   return GTK_WIDGET(g_object_new(type, nullptr));
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The looks the controls set for themselves, in the toolkit's own theme machinery: rc styles in
-// GTK 2, CSS providers in GTK 3. Each of these wins over the desktop's theme.
+// GTK 2, CSS providers in GTK 3. Each of these wins over the desktop's theme. Then the sizes the
+// design gives them, whatever the theme asks for (GTK 3's in sizing_gtk3.cpp).
 #pragma once
 
 #include <gtk/gtk.h>
@@ -11,8 +12,9 @@
 
 namespace components::style {
 
-// Puts the rules this layer keeps for the whole screen in place. Application::Initialize calls
-// it before the first widget exists; DrawOnTheThemesBackground, whose rule it is, calls it too.
+// Puts the rules this layer keeps for the whole screen in place; once is enough, and before the
+// first widget exists is cheapest, as rules added to a screen later make GTK style every widget
+// on it anew.
 void PrepareScreen();
 
 // The text colour in every state a control shows while the user works with it: at rest,
