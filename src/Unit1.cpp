@@ -24,7 +24,8 @@ std::string ParSudo;
 // The search script, tied to its path when the window is created.
 components::TextFile SkriptDatei;
 
-// The command given to the terminal for each search.
+// The command given to the terminal for each search. The screen reader's route knows it word for
+// word (resources/vorlesen/xterm), and the end-to-end tests check it (kTerminalWords).
 const std::string kTerminalCommand =
     std::string("xterm -hold -sb -right -geometry 180x50 -e ") + kScriptRunPath;
 

@@ -33,7 +33,8 @@ namespace {
 
 using namespace e2e;
 
-// The terminal's command line as fundLupe gives it, word for word (src/Unit1.cpp).
+// The terminal's command line as fundLupe gives it, word for word: kTerminalCommand in
+// src/Unit1.cpp, which the screen reader's route matches in resources/vorlesen/xterm.
 const std::vector<std::string> kTerminalWords = {
     "xterm", "-hold", "-sb", "-right", "-geometry", "180x50", "-e", "/tmp/./fundLupe.sh"};
 

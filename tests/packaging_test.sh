@@ -44,7 +44,8 @@ has_files() {  # root, file...
   for file in "$@"; do
     [ -s "$root/$file" ] || { echo "missing: $file"; missing=1; }
   done
-  for program in usr/bin/fundLupe usr/bin/fundLupe-vorlesen "$adapter"; do
+  for program in usr/bin/fundLupe usr/bin/fundLupe-vorlesen "$adapter" \
+    "${adapter%/xterm}/search-on-focus"; do
     [ -x "$root/$program" ] || { echo "not executable: $program"; missing=1; }
   done
   return $missing
