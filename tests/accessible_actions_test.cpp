@@ -70,7 +70,7 @@ TEST_F(AccessibleActions, TheMessageBoxOfStartIsReadAndAnsweredOnTheBus) {
       << answered.output;
   EXPECT_TRUE(WaitFor([&] { return WindowsNamed("^Information$").empty(); }, 5000))
       << "the box stayed";
-  EXPECT_TRUE(XtermWindows().empty()) << "a search was started";
+  EXPECT_TRUE(TerminalWindows().empty()) << "a search was started";
   EXPECT_TRUE(StillRunning());
 }
 

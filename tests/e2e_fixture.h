@@ -74,8 +74,9 @@ inline std::vector<unsigned long> WindowsNamed(const std::string& title_regex) {
   return VisibleWindows("--name " + ShQuote(title_regex));
 }
 
-// The terminals that run the search script (xterm titles its window with the command).
-inline std::vector<unsigned long> XtermWindows() {
+// The terminals that run the search script, xterm's or the screen reader's route's: xterm titles
+// its window with the command, and the route gives its terminal the script's name.
+inline std::vector<unsigned long> TerminalWindows() {
   return WindowsNamed("fundLupe.sh");
 }
 

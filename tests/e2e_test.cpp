@@ -42,7 +42,7 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
   Start();
   TypeSearchText("Haus");
   ClickStart();
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000)) << "no terminal";
   ASSERT_TRUE(WaitFor([&] { return GrepArguments().size() == 6; }, 10000));
   EXPECT_EQ(GrepArguments(),
             (std::vector<std::string>{"-r", "-i", "-H", "-E", "H\\W*a\\W*u\\W*s\\W",
@@ -60,7 +60,7 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
       << script;
 
   const std::string terminal_pid =
-      Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
+      Xdotool("getwindowpid " + std::to_string(TerminalWindows().front()));
   // The real xterm along the PATH, with exactly the terminal command's words.
   std::string xterm = RunShell("PATH=" + ShQuote(path_) + " command -v xterm").output;
   xterm = xterm.substr(0, xterm.find('\n'));
@@ -69,7 +69,7 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
             std::filesystem::canonical(xterm, error));
   EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + terminal_pid + "/cmdline")), kTerminalWords);
   ClickAbort();
-  EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
+  EXPECT_TRUE(WaitFor([&] { return TerminalWindows().empty(); }, 5000)) << "terminal still open";
   EXPECT_NE(access(("/proc/" + terminal_pid).c_str(), F_OK), 0) << "terminal not collected";
 
   CloseWindow(window_);
@@ -81,7 +81,7 @@ TEST_F(FundLupe, SearchRunsInARealTerminalAndAbortEndsIt) {
 TEST_F(FundLupe, RepeatedStartsWhileTheTerminalIsOpenNeitherOpenNorRewrite) {
   Start();
   ClickStart();
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000));
   const std::string script = ReadFile("/tmp/fundLupe.sh");
   for (const char* text : {"anders", "noch anders", "Bär"}) {
     TypeSearchText(text);
@@ -89,20 +89,20 @@ TEST_F(FundLupe, RepeatedStartsWhileTheTerminalIsOpenNeitherOpenNorRewrite) {
     EXPECT_TRUE(AnswerDialog("^Information$", "Return")) << text;
   }
   usleep(300 * 1000);
-  EXPECT_EQ(XtermWindows().size(), 1u);
+  EXPECT_EQ(TerminalWindows().size(), 1u);
   EXPECT_EQ(ReadFile("/tmp/fundLupe.sh"), script);
 }
 
 TEST_F(FundLupe, QuittingLeavesTheTerminalOpen) {
   Start();
   ClickStart();
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000));
   CloseWindow(window_);
   int status = -1;
   ASSERT_TRUE(Exited(&status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   usleep(300 * 1000);
-  EXPECT_EQ(XtermWindows().size(), 1u);
+  EXPECT_EQ(TerminalWindows().size(), 1u);
 }
 
 // Started by a parent that left signals ignored or blocked (nohup, a shell's background job):
@@ -134,7 +134,7 @@ TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
   AttachToWindow();
   TypeSearchText("Haus");
   ClickStart();
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000)) << "no terminal";
   ASSERT_TRUE(WaitFor([&] { return !ReadFile(root_ / "grep-pid").empty(); }, 10000));
   const pid_t search = std::stoi(ReadFile(root_ / "grep-pid"));
   for (const char* noted : {"chmod-signals", "grep-signals"}) {
@@ -147,7 +147,7 @@ TEST_F(FundLupe, CtrlCInTheTerminalStopsTheSearchWhateverTheParentIgnored) {
                                                                  << status;
   }
 
-  const std::string terminal = std::to_string(XtermWindows().front());
+  const std::string terminal = std::to_string(TerminalWindows().front());
   Xdotool("windowfocus --sync " + terminal);
   Xdotool("key --clearmodifiers ctrl+c");
   EXPECT_TRUE(WaitFor([&] { return kill(search, 0) != 0; }, 5000)) << "Ctrl+C did not stop it";
@@ -187,7 +187,7 @@ TEST_F(FundLupe, HomeNotInUtf8IsSearchedExactlyAndNeverGarblesTheWindow) {
           << ReadFile(root_ / "grep-out");
     }
     ClickAbort();
-    EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
+    EXPECT_TRUE(WaitFor([&] { return TerminalWindows().empty(); }, 5000)) << "terminal still open";
   };
   ASSERT_NO_FATAL_FAILURE(search_reaches_grep_with(  // the start-up path
       home_ + "Dokumente/", home_ + "Dokumente/a.txt:Haus am See\n"));
@@ -215,7 +215,7 @@ TEST_F(FundLupe, MissingXtermIsReportedAndTheProgramCarriesOn) {
   usleep(300 * 1000);
   int status = 0;
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended";
-  EXPECT_TRUE(XtermWindows().empty());
+  EXPECT_TRUE(TerminalWindows().empty());
 }
 
 // The screen reader's xterm takes fundLupe's own terminal call alone: every other call goes to
@@ -313,11 +313,11 @@ class TerminalOnScreen : public FundLupe {
     }
     AttachToWindow();
     ClickStart();
-    if (!WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) {
+    if (!WaitFor([&] { return TerminalWindows().size() == 1; }, 10000)) {
       ADD_FAILURE() << "no terminal";
       return {};
     }
-    terminal_ = XtermWindows().front();
+    terminal_ = TerminalWindows().front();
     const std::string pid = std::to_string(WindowPid(terminal_));
     EXPECT_EQ(SplitAtNul(ReadFile("/proc/" + pid + "/cmdline")), kTerminalWords);
     return PlaceOf(terminal_);
@@ -415,7 +415,7 @@ TEST_F(FundLupe, IncompleteInputOpensNoTerminal) {
   ClickStart();
   EXPECT_TRUE(AnswerDialog("^Information$", "Return"));
   usleep(300 * 1000);
-  EXPECT_TRUE(XtermWindows().empty());
+  EXPECT_TRUE(TerminalWindows().empty());
 }
 
 // The window that opens after the error carries the fish icon all the same.
@@ -442,7 +442,7 @@ TEST_F(FundLupe, DirectoryNamedXtermEarlierInPathIsPassedOver) {
   ASSERT_EQ(mkdir((root_ / "bin/xterm").c_str(), 0755), 0);
   Start();
   ClickStart();
-  EXPECT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  EXPECT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000)) << "no terminal";
 }
 
 // The shell in a terminal reads its script piece by piece: after each command it goes back to
@@ -627,7 +627,7 @@ class Refusal : public FundLupe {
     int status = -1;
     ASSERT_TRUE(Exited(&status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_TRUE(XtermWindows().empty());
+    EXPECT_TRUE(TerminalWindows().empty());
   }
 };
 
@@ -845,7 +845,7 @@ TEST_F(MachineFault, FullDiskIsReportedAndTheProgramCarriesOn) {
   usleep(300 * 1000);
   int status = 0;
   EXPECT_EQ(waitpid(pid_, &status, WNOHANG), 0) << "the program ended";
-  EXPECT_TRUE(XtermWindows().empty());
+  EXPECT_TRUE(TerminalWindows().empty());
   CloseWindow(window_);
   ASSERT_TRUE(Exited(&status));
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -862,7 +862,7 @@ TEST_F(FundLupe, DISABLED_KilledWhileItsSearchIsOpen) {
   ASSERT_NE(ready, nullptr) << "run by TestProgram.KilledAtItsTimeLimitLeavesNothingBehind";
   Start();
   ClickStart();
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 10000)) << "no terminal";
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 10000)) << "no terminal";
   ASSERT_EQ(write(std::atoi(ready), "r", 1), 1);
   sleep(600);
 }

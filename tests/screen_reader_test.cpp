@@ -76,15 +76,24 @@ class TerminalLog {
   std::thread copier_;
 };
 
-// What the installed Orca speaks for the roles and states of fundLupe's controls, one a line:
-// push button, check box, text, checked, not checked, read only. Orca takes a role's name from
-// AT-SPI, which has a table of its own since 2.50 ("button") and before handed on the one of the
-// application's ATK ("push button"); the states are Orca's own messages.
-std::vector<std::string> OrcaWords() {
+// What the installed Orca speaks for the roles and states of fundLupe's controls. Orca takes a
+// role's name from AT-SPI, which has a table of its own since 2.50 ("button") and before handed
+// on the one of the application's ATK ("push button"); the states are Orca's own messages.
+struct OrcaWords {
+  std::string push_button;
+  std::string check_box;
+  std::string text;
+  std::string checked;
+  std::string not_checked;
+  std::string read_only;
+};
+
+// The installed Orca's words, asked of Orca itself; nullopt where it cannot be asked.
+std::optional<OrcaWords> InstalledOrcasWords() {
   const std::string orca = RunShell("command -v orca").output;
   std::string interpreter = ReadFile(orca.substr(0, orca.find('\n')));
   interpreter = interpreter.substr(0, interpreter.find('\n'));
-  if (!interpreter.starts_with("#!")) return {};
+  if (!interpreter.starts_with("#!")) return std::nullopt;
   interpreter.erase(0, interpreter.find_first_not_of(' ', 2));
   const std::string program = R"(
 import gi
@@ -108,7 +117,8 @@ print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_
     words.push_back(output.substr(begin, end - begin));
     begin = end == std::string::npos ? output.size() : end + 1;
   }
-  return words;
+  if (words.size() != 6) return std::nullopt;
+  return OrcaWords{words[0], words[1], words[2], words[3], words[4], words[5]};
 }
 
 class ScreenReader : public UnderWindowManager {
@@ -121,8 +131,9 @@ class ScreenReader : public UnderWindowManager {
         GTEST_SKIP() << program << " is not installed (scripts/install-deps test installs it)";
       }
     }
-    words_ = OrcaWords();
-    ASSERT_EQ(words_.size(), 6u) << "cannot ask the installed Orca for its words";
+    const std::optional<OrcaWords> words = InstalledOrcasWords();
+    ASSERT_TRUE(words) << "cannot ask the installed Orca for its words";
+    words_ = *words;
     // Orca allows one of itself per user, whatever the session.
     if (RunShell("pgrep -u \"$(id -u)\" -x orca >/dev/null").exit_status == 0) {
       GTEST_SKIP() << "Orca runs already for this user";
@@ -282,7 +293,7 @@ class ScreenReader : public UnderWindowManager {
   }
 
   TempDir session_;
-  std::vector<std::string> words_;
+  OrcaWords words_;
   std::vector<std::string> environment_;
   std::optional<BackgroundProgram> bus_;
   std::optional<TerminalLog> log_;
@@ -291,12 +302,12 @@ class ScreenReader : public UnderWindowManager {
 };
 
 TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLine) {
-  const std::string& button = words_[0];
-  const std::string& check_box = words_[1];
-  const std::string& text = words_[2];
-  const std::string& checked = words_[3];
-  const std::string& not_checked = words_[4];
-  const std::string& read_only = words_[5];
+  const std::string& button = words_.push_button;
+  const std::string& check_box = words_.check_box;
+  const std::string& text = words_.text;
+  const std::string& checked = words_.checked;
+  const std::string& not_checked = words_.not_checked;
+  const std::string& read_only = words_.read_only;
   // A terminal that starts and ends at once.
   WriteFile(root_ / "bin/xterm", "#!/bin/sh\nexit 0\n", 0755);
   StartInSession();
@@ -384,13 +395,13 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   }
   program_ = FUNDLUPE_VORLESEN;
   StartInSession();
-  ASSERT_TRUE(Hears({"Start Suche", words_[0]}));
+  ASSERT_TRUE(Hears({"Start Suche", words_.push_button}));
   // With the keyboard, as a blind user does: Orca 48 and 51 speak the lines a terminal shows
   // after a key that runs something (Return, Tab, Space), as after a command typed there.
   TypeSearchText("Haus");
-  ASSERT_TRUE(TabTo({"Start Suche", words_[0]}, 6));
+  ASSERT_TRUE(TabTo({"Start Suche", words_.push_button}, 6));
   Key("space");
-  ASSERT_TRUE(WaitFor([&] { return XtermWindows().size() == 1; }, 20000)) << "no terminal";
+  ASSERT_TRUE(WaitFor([&] { return TerminalWindows().size() == 1; }, 20000)) << "no terminal";
   // The terminal is on the accessibility bus, and its text holds the line grep printed.
   const testing_support::CommandResult shown =
       RunShell("DBUS_SESSION_BUS_ADDRESS=" + ShQuote("unix:path=" + session_ / "bus") +
@@ -401,7 +412,7 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   EXPECT_TRUE(Hears({"Dokumente/a.txt:Haus am See"}, {}, 20000));
 
   // fundLupe's own child: the terminal itself, not a shell or a client of a terminal server.
-  const std::string terminal = Xdotool("getwindowpid " + std::to_string(XtermWindows().front()));
+  const std::string terminal = Xdotool("getwindowpid " + std::to_string(TerminalWindows().front()));
   std::error_code error;
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + terminal + "/exe", error).filename(),
             "xfce4-terminal");
@@ -411,7 +422,7 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   const std::vector<pid_t> of_the_terminal = testing_support::ProcessTreeOf(std::stoi(terminal));
   Xdotool("windowactivate --sync " + std::to_string(window_));
   ClickAbort();
-  EXPECT_TRUE(WaitFor([&] { return XtermWindows().empty(); }, 5000)) << "terminal still open";
+  EXPECT_TRUE(WaitFor([&] { return TerminalWindows().empty(); }, 5000)) << "terminal still open";
   const auto left_running = [&] {
     std::string left;
     for (const pid_t pid : of_the_terminal) {

@@ -81,16 +81,6 @@ class Window : public testing::Test {
   }
 
   // The command as composed from what the window shows now.
-  std::string Composed() const {
-    const std::string r = form_->CheckBoxMitUnterverzeichnissen.Checked() ? "-r " : "";
-    const std::string i = form_->CheckBoxSchreibung.Checked() ? "-i " : "";
-    const std::string h = form_->CheckBoxMitDateiname.Checked() ? "-H " : "-h ";
-    const std::string e = form_->CheckBoxRegulaererAusdruck.Checked() ? "-E " : "";
-    const std::string sudo = form_->CheckBoxAdministrator.Checked() ? "sudo " : "";
-    return ComposeCommand({r, i, h, e, sudo}, form_->EditSuchtext.Text(),
-                          form_->EditSuchpfad.Text());
-  }
-
   std::string Status() const { return form_->StatusBar.Text(); }
 
   std::unique_ptr<TFormfundLupe> form_;
@@ -327,21 +317,25 @@ TEST_F(Window, SearchTextAndPathEditsRecompose) {
   EXPECT_EQ(Status(), "Suchtext geändert.");
   f.EditSuchtext.SetText("");
   EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E "" )" + g_home + "Dokumente/");
+  // Nothing in the text reaches the shell: "$" and the quotes are escaped.
   f.EditSuchtext.SetText("$(id) \"x\"");
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
-  EXPECT_NE(f.EditBefehl.Text().find(R"(\$\W*(\W*i)"), std::string::npos) << f.EditBefehl.Text();
+  const std::string pattern = R"("\$\W*(\W*i\W*d\W*)\W* \W*\"\W*x\W*\"\W")";
+  EXPECT_EQ(f.EditBefehl.Text(), "grep -r -i -H -E " + pattern + " " + g_home + "Dokumente/");
 
   // Typing into the path field, key by key.
   gtk_widget_grab_focus(f.EditSuchpfad.Handle());
   gtk_editable_set_position(GTK_EDITABLE(f.EditSuchpfad.Handle()), -1);
+  std::string typed;
   for (const guint key : {GDK_KEY_x, GDK_KEY_y}) {
+    typed += static_cast<char>(gdk_keyval_to_unicode(key));
     f.StatusBar.SetText("");
     ASSERT_TRUE(SendKey(f.EditSuchpfad.Handle(), key, GdkModifierType(0)));
     Pump(50);
     EXPECT_EQ(Status(),
               "Suchpfad geändert. Präziser Suchpfad verkürzt Suchzeit! Achte auf Groß- und "
               "Kleinschreibung!");
-    EXPECT_EQ(f.EditBefehl.Text(), Composed());
+    EXPECT_EQ(f.EditBefehl.Text(),
+              "grep -r -i -H -E " + pattern + " " + g_home + "Dokumente/" + typed);
   }
   EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/xy");
 }
@@ -363,12 +357,12 @@ TEST_F(Window, HomeButtonsPutTheActualHomeIntoThePath) {
   f.StatusBar.SetText("");
   f.ButtonHome.Click();
   EXPECT_EQ(path_changes, 1);
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E ".\W*.\W*.\W" )" + g_home);
   EXPECT_EQ(Status(), "Suchpfad /home/user eingestellt. Beachte längere Laufzeit!");
 
   f.ButtonHomeDokumente.Click();
   EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/");
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E ".\W*.\W*.\W" )" + g_home + "Dokumente/");
   EXPECT_EQ(Status(),
             "Suchpfad /home/user/Dokumente eingestellt. Präziser Suchpfad verkürzt Suchzeit!");
   EXPECT_EQ(path_changes, 2);
@@ -510,7 +504,7 @@ TEST_F(Window, DirectoryDialogPutsTheChoiceInAsOneShellWord) {
   EXPECT_EQ(title, "Select Directory");
   EXPECT_EQ(opened_at, "/");
   EXPECT_EQ(f.EditSuchpfad.Text(), "'" + chosen + "'");
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -i -H -E ".\W*.\W*.\W" ')" + chosen + "'");
   EXPECT_EQ(Status(), "Suchpfad mit Dialog eingestellt. Beachte längere Laufzeit!");
 
   // The next time it opens where the last choice was made.
@@ -716,7 +710,8 @@ TEST_F(Window, FolderNameThatIsNotUtf8IsShownReadablyAndSearchedExactly) {
   f.ButtonDialogPfadsuche.Click();
   EXPECT_EQ(f.EditSuchpfad.Text(), "'" + dir.path() + "/'$'\\xe4''rger'");
   f.EditSuchtext.SetText("Haus");
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(),
+            R"(grep -r -i -H -E "H\W*a\W*u\W*s\W" ')" + dir.path() + "/'$'\\xe4''rger'");
   for (components::Edit* edit : {&f.EditSuchpfad, &f.EditBefehl}) {
     EXPECT_TRUE(IsUtf8(edit->Text())) << edit->Text();
     EXPECT_EQ(AccessibleText(*edit), edit->Text());
@@ -975,7 +970,7 @@ TEST_F(Window, ScriptThatCannotBeWrittenReadsDiskFullAndOkCarriesOn) {
   EXPECT_FALSE(f.Process.Running());
   EXPECT_EQ(Status(), "vorher");
   f.CheckBoxSchreibung.SetChecked(false);
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(), R"(grep -r -H -E "H\W*a\W*u\W*s\W" )" + g_home + "Dokumente/");
 }
 
 // --- Long use, bad input, and what children inherit --------------------------------------
@@ -1001,6 +996,16 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
   const std::string texts[] = {
       "Haus",           "Bär", "a",       "", "$(id) `id` \"x\" \\", "Straße 12", "€ und 😀",
       "H-a-u-s am See", "x\\", "'quoted'"};
+  // After every action the command is the one the rules make of the fields as they are then
+  // (what the rules make of them is the other tests' matter).
+  const auto command_of_the_fields = [&f] {
+    return ComposeCommand({f.CheckBoxMitUnterverzeichnissen.Checked() ? "-r " : "",
+                           f.CheckBoxSchreibung.Checked() ? "-i " : "",
+                           f.CheckBoxMitDateiname.Checked() ? "-H " : "-h ",
+                           f.CheckBoxRegulaererAusdruck.Checked() ? "-E " : "",
+                           f.CheckBoxAdministrator.Checked() ? "sudo " : ""},
+                          f.EditSuchtext.Text(), f.EditSuchpfad.Text());
+  };
   unsigned long step = 0;
   int mismatches = 0;
   const auto act = [&](int count) {
@@ -1019,7 +1024,7 @@ TEST_F(Window, TenThousandActionsKeepTheCommandRightAndMemoryFlat) {
           f.EditSuchpfad.SetText(step / 4 % 3 ? "/var/tmp/" : "'/tmp/ein Ordner'");
           break;
       }
-      if (f.EditBefehl.Text() != Composed() && ++mismatches < 5) {
+      if (f.EditBefehl.Text() != command_of_the_fields() && ++mismatches < 5) {
         ADD_FAILURE() << "step " << step << ": " << f.EditBefehl.Text();
       }
       if (step % 200 == 0) Pump();
@@ -1065,14 +1070,18 @@ TEST_F(Window, ACommandTooLongForItsFieldIsNeverRun) {
   // Without -E the command of a 20,000-character text fits.
   f.CheckBoxRegulaererAusdruck.SetChecked(false);
   f.EditSuchtext.SetText(long_text);
-  EXPECT_EQ(f.EditBefehl.Text(), Composed());
+  EXPECT_EQ(f.EditBefehl.Text(), "grep -r -i -H \"" + long_text + "\" " + g_home + "Dokumente/");
   EXPECT_FALSE(f.EditBefehl.TextWasCut());
 
   // With -E its pattern is four times as long and does not.
   f.CheckBoxRegulaererAusdruck.SetChecked(true);
-  ASSERT_GT(Composed().size(), 65535u);
-  EXPECT_LT(f.EditBefehl.Text().size(), Composed().size());
-  EXPECT_TRUE(Composed().starts_with(f.EditBefehl.Text()));
+  std::string long_pattern;
+  for (const char letter : long_text) long_pattern.append(1, letter).append("\\W*");
+  long_pattern.replace(long_pattern.size() - 1, 1, "");  // the last letter: "\W", no "*"
+  const std::string whole = "grep -r -i -H -E \"" + long_pattern + "\" " + g_home + "Dokumente/";
+  ASSERT_GT(whole.size(), 65535u);
+  EXPECT_LT(f.EditBefehl.Text().size(), whole.size());
+  EXPECT_TRUE(whole.starts_with(f.EditBefehl.Text()));
   f.StatusBar.SetText("vorher");
   std::string text;
   std::string title;
@@ -1188,7 +1197,8 @@ TEST_F(Window, PastedLineBreaksKeepOnlyTheFirstLine) {
       Pump(50);
       EXPECT_EQ(field->Text(), "Haus") << testing::PrintToString(pasted);
       if (field != &f.EditBefehl) {
-        EXPECT_EQ(f.EditBefehl.Text(), Composed());
+        EXPECT_EQ(f.EditBefehl.Text(),
+                  R"(grep -r -i -H -E "H\W*a\W*u\W*s\W" )" + f.EditSuchpfad.Text());
       }
     }
   }
