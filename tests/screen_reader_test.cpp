@@ -180,9 +180,9 @@ class ScreenReader : public UnderWindowManager {
     bus_.reset();  // the accessibility bus ends with it
   }
 
-  // Starts fundLupe in the session, with the accessibility modules a desktop loads for a
+  // Starts the program in the session, with the accessibility modules a desktop loads for a
   // screen reader into GTK 2 programs.
-  void StartInSession() {
+  void LaunchInSession() {
     Launch([&] {
       for (const std::string& variable : environment_) {
         if (variable.starts_with("DBUS_") || variable.starts_with("XDG_RUNTIME_DIR=")) {
@@ -191,6 +191,11 @@ class ScreenReader : public UnderWindowManager {
       }
       LoadAccessibilityBridge();
     });
+  }
+
+  // The same, for a program whose first window is fundLupe's.
+  void StartInSession() {
+    LaunchInSession();
     AttachToWindow();
   }
 
@@ -433,6 +438,19 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   };
   EXPECT_TRUE(WaitFor([&] { return left_running().empty(); }, 5000))
       << "left running:" << left_running();
+}
+
+// Without its terminal the route says so in a box, its first window, and Orca reads the box's
+// text when it opens, as it does for the window's own boxes.
+TEST_F(ScreenReader, ReadsTheRoutesMessageWhenItsTerminalIsMissing) {
+  // A PATH without xfce4-terminal, but with bubblewrap, which GTK 3 loads the box's icon with
+  // on Debian unstable.
+  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  path_ = root_ / "bin";
+  program_ = FUNDLUPE_VORLESEN;
+  LaunchInSession();
+  EXPECT_TRUE(Hears({"Zum Vorlesen der Treffer fehlt das Terminal xfce4-terminal."}, {}, 20000));
+  EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return"));
 }
 
 }  // namespace

@@ -738,6 +738,23 @@ TEST_F(Window, FolderNameThatIsNotUtf8IsShownReadablyAndSearchedExactly) {
 
 // --- Start, abort and the general error display ----------------------------------------------
 
+// Whether assistive technology meets a Tab stop in a message box's text: where it does, Orca 51
+// passes over the text when the box opens.
+bool BoxTextIsFocusable(GtkWidget* dialog) {
+  bool focusable = false;
+  GList* parts = gtk_container_get_children(
+      GTK_CONTAINER(gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog))));
+  for (GList* part = parts; part != nullptr; part = part->next) {
+    if (!GTK_IS_LABEL(part->data)) continue;
+    AtkStateSet* states =
+        atk_object_ref_state_set(gtk_widget_get_accessible(GTK_WIDGET(part->data)));
+    focusable = focusable || atk_state_set_contains_state(states, ATK_STATE_FOCUSABLE);
+    g_object_unref(states);
+  }
+  g_list_free(parts);
+  return focusable;
+}
+
 TEST_F(Window, IncompleteInputIsRefusedBeforeAnythingHappens) {
   TFormfundLupe& f = *form_;
   f.Process.WaitOnExit();
@@ -749,10 +766,12 @@ TEST_F(Window, IncompleteInputIsRefusedBeforeAnythingHappens) {
     std::string text;
     std::string title;
     GtkMessageType type = GTK_MESSAGE_OTHER;
+    bool text_focusable = true;
     OnNextDialog([&](GtkWidget* dialog) {
       text = MessageText(dialog);
       title = gtk_window_get_title(GTK_WINDOW(dialog));
       g_object_get(dialog, "message-type", &type, nullptr);
+      text_focusable = BoxTextIsFocusable(dialog);
       gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
       return true;
     });
@@ -760,6 +779,7 @@ TEST_F(Window, IncompleteInputIsRefusedBeforeAnythingHappens) {
     EXPECT_EQ(text, "Fehler: Eingaben unvollständig!");
     EXPECT_EQ(title, "Information");
     EXPECT_EQ(type, GTK_MESSAGE_INFO);
+    EXPECT_FALSE(text_focusable);
     EXPECT_EQ(Status(), "vorher");
     EXPECT_FALSE(f.ButtonAbbruch.Enabled());
     EXPECT_FALSE(f.Process.Running());

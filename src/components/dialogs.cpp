@@ -47,6 +47,55 @@ std::optional<std::string> ChosenFolder(GtkFileChooser* chooser) {
   return folder;
 }
 
+#if !GTK_CHECK_VERSION(3, 0, 0)
+// GTK 2's accessibility implementation tells assistive technology that a window became active
+// ("window:activate") only for windows shown after the program's first, and it reports the
+// focus of a box's button as the box maps, before the box is active. A screen reader (Orca 43)
+// then presents a box that is the program's first window as its button alone, without the
+// box's text. So the button takes the focus only once the box is active, and the box says it
+// became active where the implementation did not: first the box with its text, then the button.
+constexpr char kActivationSaidKey[] = "components-activation-said";
+
+void PresentTheBoxBeforeItsButton(GtkWidget* box) {
+  GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  if (button == nullptr) return;
+  gtk_widget_set_can_focus(button, FALSE);  // Return still takes it: it is the box's default
+  AtkObject* accessible = gtk_widget_get_accessible(box);
+  if (g_signal_lookup("activate", G_OBJECT_TYPE(accessible)) != 0) {
+    g_signal_connect(accessible, "activate", G_CALLBACK(+[](AtkObject* window, gpointer) {
+                       g_object_set_data(G_OBJECT(window), kActivationSaidKey, GINT_TO_POINTER(1));
+                     }),
+                     nullptr);
+  }
+  g_signal_connect_after(
+      box, "focus-in-event", G_CALLBACK(+[](GtkWidget* window, GdkEvent*, gpointer) {
+        AtkObject* accessible = gtk_widget_get_accessible(window);
+        // Said anew at each activation, by the implementation's own handler (which runs before
+        // this one) or here.
+        if (g_signal_lookup("activate", G_OBJECT_TYPE(accessible)) != 0 &&
+            g_object_get_data(G_OBJECT(accessible), kActivationSaidKey) == nullptr) {
+          g_signal_emit_by_name(accessible, "activate");
+        }
+        g_object_set_data(G_OBJECT(accessible), kActivationSaidKey, nullptr);
+        // The button's focus after the box's activation has reached the bus.
+        g_idle_add(
+            +[](gpointer data) {
+              GtkWidget* button =
+                  gtk_dialog_get_widget_for_response(GTK_DIALOG(data), GTK_RESPONSE_OK);
+              if (button != nullptr && !gtk_widget_get_can_focus(button)) {
+                gtk_widget_set_can_focus(button, TRUE);
+                gtk_widget_grab_focus(button);
+              }
+              g_object_unref(data);
+              return G_SOURCE_REMOVE;
+            },
+            g_object_ref(window));
+        return FALSE;
+      }),
+      nullptr);
+}
+#endif
+
 // GTK's file chooser puts each choice into the desktop's list of recently used files
 // (recently-used.xbel, which every chooser and file manager shows), and each time GTK writes that
 // list it also drops the entries older than its maximum age, other programs' among them. A
@@ -77,6 +126,9 @@ void ShowMessageBox(std::string_view text, std::string_view title, MessageIcon i
     if (GTK_IS_LABEL(part->data)) gtk_widget_set_can_focus(GTK_WIDGET(part->data), FALSE);
   }
   g_list_free(parts);
+#if !GTK_CHECK_VERSION(3, 0, 0)
+  PresentTheBoxBeforeItsButton(box);
+#endif
   gtk_dialog_run(GTK_DIALOG(box));
   gtk_widget_destroy(box);
 }
