@@ -325,6 +325,7 @@ TEST_F(Window, SearchTextAndPathEditsRecompose) {
   // Typing into the path field, key by key.
   gtk_widget_grab_focus(f.EditSuchpfad.Handle());
   gtk_editable_set_position(GTK_EDITABLE(f.EditSuchpfad.Handle()), -1);
+  const std::string before_typing = "grep -r -i -H -E " + pattern + " " + g_home + "Dokumente/";
   std::string typed;
   for (const guint key : {GDK_KEY_x, GDK_KEY_y}) {
     typed += static_cast<char>(gdk_keyval_to_unicode(key));
@@ -334,8 +335,7 @@ TEST_F(Window, SearchTextAndPathEditsRecompose) {
     EXPECT_EQ(Status(),
               "Suchpfad geändert. Präziser Suchpfad verkürzt Suchzeit! Achte auf Groß- und "
               "Kleinschreibung!");
-    EXPECT_EQ(f.EditBefehl.Text(),
-              "grep -r -i -H -E " + pattern + " " + g_home + "Dokumente/" + typed);
+    EXPECT_EQ(f.EditBefehl.Text(), before_typing + typed);
   }
   EXPECT_EQ(f.EditSuchpfad.Text(), g_home + "Dokumente/xy");
 }
