@@ -236,6 +236,73 @@ TEST_F(FundLupe, TheScreenReadersXtermHandsEveryOtherCallToTheRealXterm) {
                " " + ShQuote(out));
   EXPECT_EQ(run.exit_status, 0) << run.output;
   EXPECT_EQ(ReadFile(out), tricky);
+
+  // Calls of seven words with -e sixth, as fundLupe's own, that are not fundLupe's own: another
+  // geometry, another script. The script says which terminal ran it, then ends that terminal.
+  const std::string ran_in = root_ / "ran-in";
+  const std::string script = root_ / "other.sh";
+  const std::string says_where =
+      "#!/bin/sh\nreadlink /proc/$PPID/exe > " + ShQuote(ran_in) + "\nkill $PPID\n";
+  WriteFile(script, says_where, 0755);
+  WriteFile("/tmp/fundLupe.sh", says_where, 0755);  // the test's own /tmp
+  for (const std::string& call :
+       {std::string("-hold -sb -right -geometry 40x5 -e /tmp/./fundLupe.sh"),
+        "-hold -sb -right -geometry 180x50 -e " + ShQuote(script)}) {
+    std::remove(ran_in.c_str());
+    RunShell(path + ShQuote(XTERM_ADAPTER) + " " + call);
+    const std::string terminal = ReadFile(ran_in);
+    EXPECT_EQ(std::filesystem::path(terminal.substr(0, terminal.find('\n'))).filename(), "xterm")
+        << call;
+  }
+}
+
+// The launcher of the screen reader's route where its installation is broken or its caller
+// gave no PATH: without its adapter it starts nothing (plain fundLupe's searches nobody could
+// read) and says so; where fundLupe itself cannot be started a box says so too; without a PATH
+// it looks along the default one, as fundLupe does.
+TEST_F(FundLupe, TheScreenReadersLauncherSaysWhatIsMissing) {
+  // Copies of the launcher, one without the adapter beside it, one with the adapter and
+  // without fundLupe.
+  RunShell("mkdir -p " + ShQuote(root_ / "alone") + " " + ShQuote(root_ / "partial/vorlesen") +
+           " && cp " + ShQuote(FUNDLUPE_VORLESEN) + " " + ShQuote(root_ / "alone") + " && cp " +
+           ShQuote(FUNDLUPE_VORLESEN) + " " + ShQuote(root_ / "partial") + " && cp " +
+           ShQuote(XTERM_ADAPTER) + " " + ShQuote(root_ / "partial/vorlesen"));
+  // xfce4-terminal as the route wants it, and bubblewrap, which GTK 3 loads the box's icon with
+  // on Debian unstable.
+  WriteFile(root_ / "bin/xfce4-terminal", "#!/bin/sh\nexit 0\n", 0755);
+  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  const struct {
+    std::string program;
+    std::string said;
+  } cases[] = {
+      {root_ / "alone/fundLupe-vorlesen",
+       "fundLupe ist unvollständig installiert: der Ersatz für xterm fehlt. Bitte das Paket "
+       "fundlupe neu installieren!"},
+      {root_ / "partial/fundLupe-vorlesen", "fundLupe kann nicht gestartet werden (" +
+                                                root_ / "partial/fundLupe" +
+                                                ": No such file or directory)."},
+  };
+  const std::string said = root_ / "said";
+  for (const auto& broken : cases) {
+    program_ = broken.program;
+    Launch([&] {
+      const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      dup2(file, STDERR_FILENO);
+    });
+    EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return")) << "no message box: " << broken.said;
+    int status = -1;
+    ASSERT_TRUE(Exited(&status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << broken.said;
+    EXPECT_EQ(ReadFile(said), "fundLupe-vorlesen: " + broken.said + "\n");
+  }
+
+  if (!Installed("xfce4-terminal")) {
+    GTEST_SKIP() << "xfce4-terminal is not installed (scripts/install-deps test installs it)";
+  }
+  program_ = FUNDLUPE_VORLESEN;
+  Launch([] { unsetenv("PATH"); });
+  EXPECT_TRUE(WaitFor([] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
+      << "fundLupe did not start without a PATH";
 }
 
 // The screen reader's route without its terminal starts nothing whose results nobody could
