@@ -245,11 +245,12 @@ TEST_F(FundLupe, TheScreenReadersXtermHandsEveryOtherCallToTheRealXterm) {
       "#!/bin/sh\nreadlink /proc/$PPID/exe > " + ShQuote(ran_in) + "\nkill $PPID\n";
   WriteFile(script, says_where, 0755);
   WriteFile("/tmp/fundLupe.sh", says_where, 0755);  // the test's own /tmp
+  const std::string adapter = path + ShQuote(XTERM_ADAPTER) + " ";
   for (const std::string& call :
        {std::string("-hold -sb -right -geometry 40x5 -e /tmp/./fundLupe.sh"),
         "-hold -sb -right -geometry 180x50 -e " + ShQuote(script)}) {
     std::remove(ran_in.c_str());
-    RunShell(path + ShQuote(XTERM_ADAPTER) + " " + call);
+    RunShell(adapter + call);
     const std::string terminal = ReadFile(ran_in);
     EXPECT_EQ(std::filesystem::path(terminal.substr(0, terminal.find('\n'))).filename(), "xterm")
         << call;
