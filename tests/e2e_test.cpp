@@ -257,6 +257,64 @@ TEST_F(FundLupe, TheScreenReadersXtermHandsEveryOtherCallToTheRealXterm) {
   }
 }
 
+// The route's terminal takes hold of the search script at once and runs it once it has the
+// focus, not before (a screen reader speaks what appears in the terminal it is in) and not ten
+// seconds later; a script that a second search writes meanwhile is not the one it runs; and it
+// stops asking for focus reports before the script runs, so that a later change of focus types
+// nothing into the search's own reading (a read, as sudo's password prompt).
+TEST_F(FundLupe, TheScreenReadersTerminalRunsItsScriptOnceFocusedAndAsItWas) {
+  if (!Installed("xfce4-terminal")) {
+    GTEST_SKIP() << "xfce4-terminal is not installed (scripts/install-deps test installs it)";
+  }
+  const std::string begun = root_ / "begun";
+  const std::string typed = root_ / "typed";
+  WriteFile("/tmp/fundLupe.sh",  // the test's own /tmp
+            "#!/bin/bash\necho erste > " + ShQuote(begun) +
+                "\nIFS= read -r line\nprintf %s \"$line\" > " + ShQuote(typed) + "\n",
+            0755);
+  const std::string adapter_directory = std::filesystem::path(XTERM_ADAPTER).parent_path().string();
+  // No window manager here: the focus stays on another window until the test moves it.
+  const testing_support::BackgroundProgram elsewhere(
+      {"xmessage", "-title", "anderswo", "anderswo"});
+  ASSERT_TRUE(WaitFor([] { return !AnyonesVisibleWindows("--name ^anderswo$").empty(); }, 5000))
+      << "no xmessage";
+  const std::string other = std::to_string(AnyonesVisibleWindows("--name ^anderswo$").front());
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        Xdotool("windowfocus --sync " + other);
+        return Xdotool("getwindowfocus") == other;
+      },
+      5000))
+      << "the focus did not go to the other window";
+  pid_ = fork();
+  if (pid_ == 0) {
+    setenv("PATH", (adapter_directory + ":" + path_).c_str(), 1);
+    setenv("HOME", home_.c_str(), 1);
+    execl(XTERM_ADAPTER, "xterm", "-hold", "-sb", "-right", "-geometry", "180x50", "-e",
+          "/tmp/./fundLupe.sh", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([] { return TerminalWindows().size() == 1; }, 20000)) << "no terminal";
+  const std::string terminal = std::to_string(TerminalWindows().front());
+  WriteFile("/tmp/fundLupe.sh.new", "#!/bin/bash\necho zweite > " + ShQuote(begun) + "\n", 0755);
+  ASSERT_EQ(std::rename("/tmp/fundLupe.sh.new", "/tmp/fundLupe.sh"), 0);
+  // Two seconds without the focus: the search has not begun.
+  usleep(2000 * 1000);
+  EXPECT_FALSE(std::filesystem::exists(begun)) << "the search began before the focus came";
+  Xdotool("windowfocus --sync " + terminal);
+  EXPECT_TRUE(WaitFor([&] { return !ReadFile(begun).empty(); }, 3000))
+      << "the search did not begin when the focus came";
+  EXPECT_EQ(ReadFile(begun), "erste\n");
+
+  // The focus away and back while the search reads a line, then the line typed.
+  Xdotool("windowfocus --sync " + other);
+  Xdotool("windowfocus --sync " + terminal);
+  Xdotool("type --window " + terminal + " geheim");
+  Xdotool("key --window " + terminal + " Return");
+  EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(typed); }, 5000)) << "nothing read";
+  EXPECT_EQ(ReadFile(typed), "geheim");
+}
+
 // The launcher of the screen reader's route where its installation is broken or its caller
 // gave no PATH: without its adapter it starts nothing (plain fundLupe's searches nobody could
 // read) and says so; where fundLupe itself cannot be started a box says so too; without a PATH
