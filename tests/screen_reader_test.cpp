@@ -398,6 +398,15 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   if (!Installed("xfce4-terminal")) {
     GTEST_SKIP() << "xfce4-terminal is not installed (scripts/install-deps test installs it)";
   }
+  // An xfce4-terminal of the user's own already on the session bus, as on every Xfce desktop:
+  // the search's terminal must still be a process of its own, fundLupe's child.
+  std::vector<std::string> own_terminal = {"env"};
+  own_terminal.insert(own_terminal.end(), environment_.begin(), environment_.end());
+  own_terminal.insert(own_terminal.end(), {"xfce4-terminal", "--title=anderswo", "--hold",
+                                           "--execute", "sleep", "1000"});
+  const testing_support::BackgroundProgram users_terminal(own_terminal);
+  ASSERT_TRUE(WaitFor([] { return !AnyonesVisibleWindows("--name ^anderswo$").empty(); }, 20000))
+      << "the user's own terminal did not open";
   program_ = FUNDLUPE_VORLESEN;
   StartInSession();
   ASSERT_TRUE(Hears({"Start Suche", words_.push_button}));

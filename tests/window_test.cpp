@@ -387,6 +387,12 @@ TEST_F(Window, AccessibleNamesAndTexts) {
   AtkObject* memo = gtk_widget_get_accessible(f.MemoAnleitung.FocusWidget());
   ASSERT_TRUE(ATK_IS_TEXT(memo));
   EXPECT_STREQ(atk_object_get_name(memo), "Anleitung");
+  // Assistive technology meets the instructions in a scroll pane, as the text scrolls to its
+  // caret, in both flavours.
+  AtkObject* around = atk_object_get_parent(memo);
+  ASSERT_NE(around, nullptr);
+  EXPECT_EQ(atk_object_get_role(around), ATK_ROLE_SCROLL_PANE)
+      << atk_role_get_name(atk_object_get_role(around));
   EXPECT_EQ(atk_text_get_caret_offset(ATK_TEXT(memo)), 0);
   gchar* memo_text = atk_text_get_text(ATK_TEXT(memo), 0, -1);
   EXPECT_EQ(std::string(memo_text).rfind(" Das Programm ist eine stark vereinfachte GUI\n", 0), 0u);

@@ -8,7 +8,8 @@ usage: atspi_client.py APPLICATION COMMAND [ARGUMENTS]
   set-text NAME TEXT       gives the text field NAME the text, through its editable text
   get-text NAME            prints the text of the text field NAME
   toggle NAME              activates the check box NAME and waits until its state changed
-  terminal-text TEXT       waits until a terminal of the application shows TEXT; prints its text
+  terminal-text TEXT       waits until a terminal of the application (of any of that name) shows
+                           TEXT; prints its text
   answer BUTTON ANSWER [TEXT]
                            activates the push button BUTTON; then, in the window it opens,
                            waits for the text TEXT if given, prints the window's name (a line
@@ -73,13 +74,15 @@ def showing(node):
     return node.get_state_set().contains(Atspi.StateType.SHOWING)
 
 
+def applications(name):
+    """Every application of that name on the bus now: a user may run two of one program."""
+    return [app for app in children(Atspi.get_desktop(0)) if app is not None and app.get_name() == name]
+
+
 def application(name):
     def find():
-        desktop = Atspi.get_desktop(0)
-        for app in children(desktop):
-            if app is not None and app.get_name() == name:
-                return app
-        return None
+        found = applications(name)
+        return found[0] if found else None
 
     return wait_for(f"no application named {name!r} on the accessibility bus", find)
 
@@ -177,11 +180,12 @@ def main(argv):
                  else None)
     elif command == "terminal-text" and len(arguments) == 1:
         def shown():
-            for node in descendants(app):
-                if node.get_role() == Atspi.Role.TERMINAL:
-                    text = Atspi.Text.get_text(node, 0, -1)
-                    if arguments[0] in text:
-                        return text
+            for each in applications(argv[1]):
+                for node in descendants(each):
+                    if node.get_role() == Atspi.Role.TERMINAL:
+                        text = Atspi.Text.get_text(node, 0, -1)
+                        if arguments[0] in text:
+                            return text
             return None
 
         print(wait_for(f"no terminal that shows {arguments[0]!r}", shown))
