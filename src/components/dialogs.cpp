@@ -55,11 +55,19 @@ std::optional<std::string> ChosenFolder(GtkFileChooser* chooser) {
 // box's text. So the button takes the focus only once the box is active, and the box says it
 // became active where the implementation did not: first the box with its text, then the button.
 constexpr char kActivationSaidKey[] = "components-activation-said";
+constexpr char kFocusPendingKey[] = "components-focus-pending";
 
 void PresentTheBoxBeforeItsButton(GtkWidget* box) {
   GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   if (button == nullptr) return;
   gtk_widget_set_can_focus(button, FALSE);  // Return still takes it: it is the box's default
+  g_signal_connect(box, "destroy", G_CALLBACK(+[](GtkWidget* window, gpointer) {
+                     const guint pending =
+                         GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), kFocusPendingKey));
+                     if (pending != 0) g_source_remove(pending);
+                     g_object_set_data(G_OBJECT(window), kFocusPendingKey, nullptr);
+                   }),
+                   nullptr);
   AtkObject* accessible = gtk_widget_get_accessible(box);
   if (g_signal_lookup("activate", G_OBJECT_TYPE(accessible)) != 0) {
     g_signal_connect(accessible, "activate", G_CALLBACK(+[](AtkObject* window, gpointer) {
@@ -77,19 +85,23 @@ void PresentTheBoxBeforeItsButton(GtkWidget* box) {
           g_signal_emit_by_name(accessible, "activate");
         }
         g_object_set_data(G_OBJECT(accessible), kActivationSaidKey, nullptr);
-        // The button's focus after the box's activation has reached the bus.
-        g_idle_add(
-            +[](gpointer data) {
-              GtkWidget* button =
-                  gtk_dialog_get_widget_for_response(GTK_DIALOG(data), GTK_RESPONSE_OK);
-              if (button != nullptr && !gtk_widget_get_can_focus(button)) {
-                gtk_widget_set_can_focus(button, TRUE);
-                gtk_widget_grab_focus(button);
-              }
-              g_object_unref(data);
-              return G_SOURCE_REMOVE;
-            },
-            g_object_ref(window));
+        // The button's focus after the box's activation has reached the bus; not for a box
+        // that is gone by then.
+        if (g_object_get_data(G_OBJECT(window), kFocusPendingKey) == nullptr) {
+          const guint pending = g_idle_add(
+              +[](gpointer data) {
+                g_object_set_data(G_OBJECT(data), kFocusPendingKey, nullptr);
+                GtkWidget* button =
+                    gtk_dialog_get_widget_for_response(GTK_DIALOG(data), GTK_RESPONSE_OK);
+                if (button != nullptr && !gtk_widget_get_can_focus(button)) {
+                  gtk_widget_set_can_focus(button, TRUE);
+                  gtk_widget_grab_focus(button);
+                }
+                return G_SOURCE_REMOVE;
+              },
+              window);
+          g_object_set_data(G_OBJECT(window), kFocusPendingKey, GUINT_TO_POINTER(pending));
+        }
         return FALSE;
       }),
       nullptr);
