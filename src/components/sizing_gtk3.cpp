@@ -62,7 +62,9 @@ void natural_size_bin_class_init(NaturalSizeBinClass* klass) {
 // A frame around a text that asks for no height of its own, so that its box is the height it is
 // given and the text is clipped there: GTK 3 would make the box as high as the whole wrapped
 // text, and keep a height it once wrapped at a narrower width (as on a change of resolution,
-// between the new font and the new width). A plain frame: the design shows no scroll bars.
+// between the new font and the new width). A plain frame: the design shows no scroll bars. Its
+// text view asks for a size of its own (not a height for a width), and so does the frame: GTK
+// asks it for its height alone.
 struct ClippingFrame {
   GtkFrame parent;
 };
@@ -79,12 +81,6 @@ void clipping_frame_class_init(ClippingFrameClass* klass) {
   gtk_widget_class_set_accessible_role(widget_class, ATK_ROLE_SCROLL_PANE);
   widget_class->get_preferred_height = [](GtkWidget* widget, gint* minimum, gint* natural) {
     GTK_WIDGET_CLASS(clipping_frame_parent_class)->get_preferred_height(widget, minimum, natural);
-    *minimum = 0;
-  };
-  widget_class->get_preferred_height_for_width = [](GtkWidget* widget, gint width, gint* minimum,
-                                                    gint* natural) {
-    GTK_WIDGET_CLASS(clipping_frame_parent_class)
-        ->get_preferred_height_for_width(widget, width, minimum, natural);
     *minimum = 0;
   };
 }
