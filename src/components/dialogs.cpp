@@ -60,7 +60,9 @@ constexpr char kFocusPendingKey[] = "components-focus-pending";
 void PresentTheBoxBeforeItsButton(GtkWidget* box) {
   GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
   if (button == nullptr) return;
-  gtk_widget_set_can_focus(button, FALSE);  // Return still takes it: it is the box's default
+  // Return takes it all the same, as the box's default, also before it has the focus.
+  gtk_dialog_set_default_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+  gtk_widget_set_can_focus(button, FALSE);
   g_signal_connect(box, "destroy", G_CALLBACK(+[](GtkWidget* window, gpointer) {
                      const guint pending =
                          GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(window), kFocusPendingKey));
