@@ -4,6 +4,7 @@
 // up on the display. Optionally under a real window manager.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -123,6 +124,20 @@ class FundLupe : public testing::Test {
     RunShell("mkdir -p " + ShQuote(home_ + "Dokumente/sub"));
     WriteFile(home_ + "Dokumente/a.txt", "Haus am See\nHausboot\nein Bär.\n");
     WriteFile(home_ + "Dokumente/sub/b.txt", "Das H-A-U-S.\nnichts\n");
+  }
+
+  // Puts bubblewrap, where it is installed, into the test's own bin directory: on Debian
+  // unstable GTK 3 loads a message box's icon with it, also where PATH holds nothing else.
+  void LinkBubblewrapIntoBin() {
+    RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  }
+
+  // Launch, with the program's standard error going to the file.
+  void LaunchWithStandardErrorIn(const std::string& file) {
+    Launch([&] {
+      const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    });
   }
 
   // Starts the program (program_) with the test's home and PATH, and with every GLib critical

@@ -168,10 +168,7 @@ TEST_F(FundLupe, HomeWithABlankIsSearchedAsOnePath) {
 TEST_F(FundLupe, HomeNotInUtf8IsSearchedExactlyAndNeverGarblesTheWindow) {
   MakeHome(root_ / "\xE4rger/");
   const std::string errors = root_ / "errors";
-  Launch([&] {
-    const int file = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (file < 0 || dup2(file, STDERR_FILENO) < 0) _exit(126);
-  });
+  LaunchWithStandardErrorIn(errors);
   AttachToWindow();
   // Ende / Abbruch ends the search, so a line it is to find is waited for before.
   const auto search_reaches_grep_with = [&](const std::string& path,
@@ -326,10 +323,9 @@ TEST_F(FundLupe, TheScreenReadersLauncherSaysWhatIsMissing) {
            " && cp " + ShQuote(FUNDLUPE_VORLESEN) + " " + ShQuote(root_ / "alone") + " && cp " +
            ShQuote(FUNDLUPE_VORLESEN) + " " + ShQuote(root_ / "partial") + " && cp " +
            ShQuote(XTERM_ADAPTER) + " " + ShQuote(root_ / "partial/vorlesen"));
-  // xfce4-terminal as the route wants it, and bubblewrap, which GTK 3 loads the box's icon with
-  // on Debian unstable.
+  // xfce4-terminal as the route wants it.
   WriteFile(root_ / "bin/xfce4-terminal", "#!/bin/sh\nexit 0\n", 0755);
-  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  LinkBubblewrapIntoBin();
   const struct {
     std::string program;
     std::string said;
@@ -344,10 +340,7 @@ TEST_F(FundLupe, TheScreenReadersLauncherSaysWhatIsMissing) {
   const std::string said = root_ / "said";
   for (const auto& broken : cases) {
     program_ = broken.program;
-    Launch([&] {
-      const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(file, STDERR_FILENO);
-    });
+    LaunchWithStandardErrorIn(said);
     EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return")) << "no message box: " << broken.said;
     int status = -1;
     ASSERT_TRUE(Exited(&status));
@@ -367,16 +360,12 @@ TEST_F(FundLupe, TheScreenReadersLauncherSaysWhatIsMissing) {
 // The screen reader's route without its terminal starts nothing whose results nobody could
 // read: a box says what is missing, which package brings it, and the program ends with 1.
 TEST_F(FundLupe, TheScreenReadersRouteWithoutItsTerminalSaysSoAndStartsNothing) {
-  // A PATH without xfce4-terminal, but with bubblewrap, which GTK 3 loads the box's icon with
-  // on Debian unstable.
-  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  // A PATH without xfce4-terminal.
+  LinkBubblewrapIntoBin();
   path_ = root_ / "bin";
   program_ = FUNDLUPE_VORLESEN;
   const std::string said = root_ / "said";
-  Launch([&] {
-    const int file = open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(file, STDERR_FILENO);
-  });
+  LaunchWithStandardErrorIn(said);
   EXPECT_TRUE(AnswerDialog("^fundLupe$", "Return")) << "no message box";
   int status = -1;
   ASSERT_TRUE(Exited(&status));

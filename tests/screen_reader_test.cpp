@@ -452,9 +452,8 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
 // Without its terminal the route says so in a box, its first window, and Orca reads the box's
 // text when it opens, as it does for the window's own boxes.
 TEST_F(ScreenReader, ReadsTheRoutesMessageWhenItsTerminalIsMissing) {
-  // A PATH without xfce4-terminal, but with bubblewrap, which GTK 3 loads the box's icon with
-  // on Debian unstable.
-  RunShell("! bwrap=$(command -v bwrap) || ln -s \"$bwrap\" " + ShQuote(root_ / "bin/bwrap"));
+  // A PATH without xfce4-terminal.
+  LinkBubblewrapIntoBin();
   path_ = root_ / "bin";
   program_ = FUNDLUPE_VORLESEN;
   LaunchInSession();
