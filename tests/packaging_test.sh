@@ -4,8 +4,9 @@
 # place, the desktop entry, the AppStream data as software centres read it and both man pages
 # validate. The packages that scripts/package makes of this tree (committed in a scratch
 # repository): source and binary packages, lintian-clean, hardened, with the right
-# dependencies; built again in another place without the tests, the same bytes; a tree with
-# uncommitted changes refused, the last result left alone; a new run starts clean.
+# dependencies; built again in another place, the same bytes (both builds without their own
+# run of the unit tests); a tree with uncommitted changes refused, the last result left alone; a
+# new run starts clean.
 # usage: packaging_test.sh SOURCE_DIR BUILD_DIR GTK   (GTK: 2 or 3, the flavour the packages are
 # built in, as the build tree is)
 set -uo pipefail
@@ -134,7 +135,10 @@ export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=t
   GIT_COMMITTER_EMAIL=test@localhost GIT_AUTHOR_DATE='2026-12-15T10:00:00Z' \
   GIT_COMMITTER_DATE='2026-12-15T10:00:00Z'
 git -C "$first" init -q && git -C "$first" add -A && git -C "$first" commit -q -m tree
-check "scripts/package builds the source and binary packages" "$first/scripts/package"
+# Without the build's own run of the unit tests: the suite around this test has run them, and
+# scripts/package with them is what CI's fresh machines run first and what sbuild runs there.
+check "scripts/package builds the source and binary packages" \
+  env DEB_BUILD_OPTIONS="nocheck" "$first/scripts/package"
 out=$first/build-package
 # shellcheck disable=SC2012 # the names are the packages' own, in plain ASCII
 check "it leaves the source package, the packages, .buildinfo and .changes" test \
@@ -208,11 +212,11 @@ check "the package suggests sudo and the terminal that screen readers read" \
 check "the package recommends the terminal's bitmap fonts alone" \
   test "$(dpkg-deb -f "$deb" Recommends)" = "xfonts-base"
 
-# The same commit in another place, built without the tests: the same bytes.
+# The same commit in another place: the same bytes.
 second=$scratch/another/place/src
 mkdir -p "$(dirname "$second")"
 git clone -q "$first" "$second"
-check "the package builds in another place without its tests" \
+check "the package builds in another place" \
   env DEB_BUILD_OPTIONS="nocheck parallel=2" "$second/scripts/package"
 for file in fundlupe_1.0.orig.tar.gz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.deb; do
   check "both builds give the same $file" cmp "$out/$file" "$second/build-package/$file"
