@@ -6,7 +6,8 @@
 // thirtieth for each frame it keeps of every allocation and release, so each flavour keeps as
 // many as the deepest frame its suppressions name needs, and a few more: GTK 2's file chooser is
 // named at frame 28 on Debian 13 and unstable (the runtime's default of 30 stays); GTK 3's
-// deepest, gtk_dialog_run, at frame 16 (on Debian 12 at 7).
+// deepest, gtk_dialog_run, at frame 16 (on Debian 12 at 7). The window tests that open no file
+// chooser keep fewer (tests/CMakeLists.txt).
 #if FUNDLUPE_GTK == 3
 #define STACK_FRAMES ":malloc_context_size=20"
 #else
