@@ -174,10 +174,38 @@ class ScreenReader : public UnderWindowManager {
     UnderWindowManager::TearDown();
     orca_.reset();
     log_.reset();
+    KeepOrcasLogIfFailed();
     // Orca's speech-dispatcher outlives it, as on a desktop.
     const std::string pid = ReadFile(session_ / "run/speech-dispatcher/pid/speech-dispatcher.pid");
     if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
     bus_.reset();  // the accessibility bus ends with it
+  }
+
+  // A failed test keeps Orca's whole debug log beside its screenshot (failures/SUITE.TEST.log),
+  // and prints what Orca's commands did: what Orca missed is seldom in what it spoke. An earlier
+  // run's log goes once the test passes.
+  void KeepOrcasLogIfFailed() const {
+    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
+    const std::string kept =
+        std::string("failures/") + test.test_suite_name() + "." + test.name() + ".log";
+    if (!HasFailure()) {
+      std::remove(kept.c_str());
+      return;
+    }
+    const std::string log = ReadFile(session_ / "orca.log");
+    mkdir("failures", 0755);
+    WriteFile(kept, log);
+    std::string commands;
+    for (std::size_t begin = 0; begin < log.size();) {
+      const std::size_t end = std::min(log.find('\n', begin), log.size());
+      const std::string_view line(log.data() + begin, end - begin);
+      if (line.find("WHERE AM I PRESENTER") != std::string_view::npos) {
+        commands += "\n  " + std::string(line.substr(0, 300));
+      }
+      begin = end + 1;
+    }
+    std::printf("Orca's log is kept in %s; its commands:%s\n", kept.c_str(),
+                commands.empty() ? " none" : commands.c_str());
   }
 
   // Starts the program in the session, with the accessibility modules a desktop loads for a
