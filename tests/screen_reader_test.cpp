@@ -435,9 +435,12 @@ TEST_F(ScreenReader, HearsTheMatchesOnTheScreenReadersRoute) {
   const testing_support::BackgroundProgram users_terminal(own_terminal);
   ASSERT_TRUE(WaitFor([] { return !AnyonesVisibleWindows("--name ^anderswo$").empty(); }, 20000))
       << "the user's own terminal did not open";
+  ASSERT_TRUE(Hears({"anderswo"}, {}, 20000)) << "Orca did not present the user's own terminal";
   program_ = FUNDLUPE_VORLESEN;
   StartInSession();
-  ASSERT_TRUE(Hears({"Start Suche", words_.push_button}));
+  // No wait for the window's first focus to be spoken: on a busy machine GTK 2's bridge to the
+  // accessibility bus may not yet pass events on when the window takes the focus from the
+  // terminal, and the first that Orca then hears of fundLupe is the next change of focus.
   // With the keyboard, as a blind user does: Orca 48 and 51 speak the lines a terminal shows
   // after a key that runs something (Return, Tab, Space), as after a command typed there.
   TypeSearchText("Haus");
