@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "failure_screenshot.h"
 
 namespace {
 
@@ -185,9 +186,8 @@ class ScreenReader : public UnderWindowManager {
   // and prints what Orca's commands did: what Orca missed is seldom in what it spoke. An earlier
   // run's log goes once the test passes.
   void KeepOrcasLogIfFailed() const {
-    const testing::TestInfo& test = *testing::UnitTest::GetInstance()->current_test_info();
-    const std::string kept =
-        std::string("failures/") + test.test_suite_name() + "." + test.name() + ".log";
+    const std::string kept = testing_support::FailureFilePath(
+        *testing::UnitTest::GetInstance()->current_test_info(), ".log");
     if (!HasFailure()) {
       std::remove(kept.c_str());
       return;

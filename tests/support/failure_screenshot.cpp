@@ -52,11 +52,7 @@ bool SaveScreen(const std::string& path) {
 }
 
 std::string PathFor(const testing::TestInfo& test) {
-  std::string name = std::string(test.test_suite_name()) + "." + test.name();
-  for (char& c : name) {
-    if (c == '/') c = '_';
-  }
-  return "failures/" + name + ".png";
+  return FailureFilePath(test, ".png");
 }
 
 class ScreenshotOnFailure : public testing::EmptyTestEventListener {
@@ -87,6 +83,14 @@ class ScreenshotOnFailure : public testing::EmptyTestEventListener {
 };
 
 }  // namespace
+
+std::string FailureFilePath(const testing::TestInfo& test, const std::string& extension) {
+  std::string name = std::string(test.test_suite_name()) + "." + test.name();
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  return "failures/" + name + extension;
+}
 
 void SaveAScreenshotOfEachFailure() {
   testing::UnitTest::GetInstance()->listeners().Append(new ScreenshotOnFailure);

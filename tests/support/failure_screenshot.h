@@ -7,9 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace testing_support {
 
 // Registers the listener; called once in main, after InitGoogleTest.
 void SaveAScreenshotOfEachFailure();
+
+// Where a failed test keeps what it shows of its failure: failures/SUITE.TEST followed by the
+// extension (".png"), parameters' slashes as underscores.
+std::string FailureFilePath(const testing::TestInfo& test, const std::string& extension);
 
 }  // namespace testing_support
