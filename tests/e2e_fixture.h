@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -166,7 +167,7 @@ class FundLupe : public testing::Test {
   void AttachToWindow() {
     ASSERT_TRUE(
         WaitFor([&] { return !WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").empty(); }, 10000))
-        << "no window";
+        << "no window; the program " << ProgramState();
     window_ = WindowsNamed("^fundLupe   \\(V\\. 1\\.0\\)$").front();
     const std::optional<WindowPlace> place = PlaceOf(window_);
     ASSERT_TRUE(place) << "the window is gone";
@@ -211,6 +212,19 @@ class FundLupe : public testing::Test {
   }
 
   std::vector<std::string> GrepArguments() { return SplitAtNul(ReadFile(root_ / "grep-args")); }
+
+  // Whether the program still runs, or how it ended, without collecting it: what a failure
+  // says when its window did not come.
+  std::string ProgramState() const {
+    siginfo_t info{};
+    if (pid_ <= 0 ||
+        waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+      return "was not started";
+    }
+    if (info.si_pid == 0) return "still runs";
+    if (info.si_code == CLD_EXITED) return "ended with status " + std::to_string(info.si_status);
+    return std::string("was ended by signal ") + strsignal(info.si_status);
+  }
 
   bool Exited(int* status) {
     return WaitFor([&] { return waitpid(pid_, status, WNOHANG) == pid_; }, 5000) &&
