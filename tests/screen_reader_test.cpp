@@ -122,6 +122,36 @@ print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_
   return OrcaWords{words[0], words[1], words[2], words[3], words[4], words[5]};
 }
 
+// The lines of Orca's debug log that tell where it put its focus, what its commands did and
+// which of a terminal's events it passed over.
+std::string FocusAndCommandsIn(const std::string& log) {
+  std::vector<std::string_view> lines;
+  for (std::size_t begin = 0; begin < log.size();) {
+    const std::size_t end = std::min(log.find('\n', begin), log.size());
+    lines.emplace_back(log.data() + begin, end - begin);
+    begin = end + 1;
+  }
+  const auto has = [](std::string_view line, std::string_view part) {
+    return line.find(part) != std::string_view::npos;
+  };
+  std::string commands;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::size_t count = 0;
+    if (has(lines[i], "WHERE AM I PRESENTER") || has(lines[i], "Changing locusOfFocus") ||
+        has(lines[i], "Changing locus of focus") ||
+        has(lines[i], "text-changed:insert [terminal")) {
+      count = 1;
+    } else if (has(lines[i], "Skipping object event") && i + 2 < lines.size() &&
+               has(lines[i + 2], "[terminal")) {
+      count = 3;  // the skipped event and its source follow
+    }
+    for (std::size_t j = i; j < i + count; ++j) {
+      commands += "\n  " + std::string(lines[j].substr(0, 300));
+    }
+  }
+  return commands;
+}
+
 class ScreenReader : public UnderWindowManager {
  protected:
   void SetUp() override {
@@ -183,8 +213,9 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // A failed test keeps Orca's whole debug log beside its screenshot (failures/SUITE.TEST.log),
-  // and prints what Orca's commands did: what Orca missed is seldom in what it spoke. An earlier
-  // run's log goes once the test passes.
+  // and prints what Orca's commands did and where it put its focus, with the terminal's text
+  // events among them: what Orca missed is seldom in what it spoke. An earlier run's log goes
+  // once the test passes.
   void KeepOrcasLogIfFailed() const {
     const std::string kept = testing_support::FailureFilePath(
         *testing::UnitTest::GetInstance()->current_test_info(), ".log");
@@ -195,16 +226,8 @@ class ScreenReader : public UnderWindowManager {
     const std::string log = ReadFile(session_ / "orca.log");
     mkdir("failures", 0755);
     WriteFile(kept, log);
-    std::string commands;
-    for (std::size_t begin = 0; begin < log.size();) {
-      const std::size_t end = std::min(log.find('\n', begin), log.size());
-      const std::string_view line(log.data() + begin, end - begin);
-      if (line.find("WHERE AM I PRESENTER") != std::string_view::npos) {
-        commands += "\n  " + std::string(line.substr(0, 300));
-      }
-      begin = end + 1;
-    }
-    std::printf("Orca's log is kept in %s; its commands:%s\n", kept.c_str(),
+    const std::string commands = FocusAndCommandsIn(log);
+    std::printf("Orca's log is kept in %s; its commands and focus:%s\n", kept.c_str(),
                 commands.empty() ? " none" : commands.c_str());
   }
 
