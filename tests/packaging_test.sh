@@ -136,7 +136,7 @@ export GIT_AUTHOR_NAME=test GIT_AUTHOR_EMAIL=test@localhost GIT_COMMITTER_NAME=t
   GIT_COMMITTER_DATE='2026-12-15T10:00:00Z'
 git -C "$first" init -q && git -C "$first" add -A && git -C "$first" commit -q -m tree
 # Without the build's own run of the unit tests: the suite around this test has run them, and
-# scripts/package with them is what CI's fresh machines run first and what sbuild runs there.
+# scripts/package with them is what a newcomer runs first and what sbuild runs in CI.
 check "scripts/package builds the source and binary packages" \
   env DEB_BUILD_OPTIONS="nocheck" "$first/scripts/package"
 out=$first/build-package
@@ -212,15 +212,23 @@ check "the package suggests sudo and the terminal that screen readers read" \
 check "the package recommends the terminal's bitmap fonts alone" \
   test "$(dpkg-deb -f "$deb" Recommends)" = "xfonts-base"
 
-# The same commit in another place: the same bytes.
+# The same commit in another place: the same bytes. Where CI runs the Debian lane of this
+# release and flavour in the same run (FUNDLUPE_BESIDE_DEBIAN_LANE), its reprotest builds the
+# package in another place, among other variations, and compares it with the build daemon's;
+# here the first build's results stand for the second's.
 second=$scratch/another/place/src
 mkdir -p "$(dirname "$second")"
 git clone -q "$first" "$second"
-check "the package builds in another place" \
-  env DEB_BUILD_OPTIONS="nocheck parallel=2" "$second/scripts/package"
-for file in fundlupe_1.0.orig.tar.gz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.deb; do
-  check "both builds give the same $file" cmp "$out/$file" "$second/build-package/$file"
-done
+if [ -n "${FUNDLUPE_BESIDE_DEBIAN_LANE:-}" ]; then
+  echo "skipped: the build in another place, which the Debian lane's reprotest makes"
+  cp -R "$out" "$second/build-package"
+else
+  check "the package builds in another place" \
+    env DEB_BUILD_OPTIONS="nocheck parallel=2" "$second/scripts/package"
+  for file in fundlupe_1.0.orig.tar.gz fundlupe_1.0-1.dsc fundlupe_1.0-1_amd64.deb; do
+    check "both builds give the same $file" cmp "$out/$file" "$second/build-package/$file"
+  done
+fi
 
 # Uncommitted work is refused by name, and the last result stays as it was.
 echo "# an edit" >>"$second/README.md"
