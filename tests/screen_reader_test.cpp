@@ -122,8 +122,8 @@ print("\n".join(names + [orca.STATE_CHECKED, orca.STATE_NOT_CHECKED, orca.STATE_
   return OrcaWords{words[0], words[1], words[2], words[3], words[4], words[5]};
 }
 
-// The lines of Orca's debug log that tell where it put its focus, what its commands did and
-// which of a terminal's events it passed over.
+// The lines of Orca's debug log that tell which keys reached it, where it put its focus, what
+// its commands did and which of a terminal's events it passed over.
 std::string FocusAndCommandsIn(const std::string& log) {
   std::vector<std::string_view> lines;
   for (std::size_t begin = 0; begin < log.size();) {
@@ -139,7 +139,8 @@ std::string FocusAndCommandsIn(const std::string& log) {
     std::size_t count = 0;
     if (has(lines[i], "WHERE AM I PRESENTER") || has(lines[i], "Changing locusOfFocus") ||
         has(lines[i], "Changing locus of focus") ||
-        has(lines[i], "text-changed:insert [terminal")) {
+        has(lines[i], "text-changed:insert [terminal") ||
+        (has(lines[i], "vvvvv PROCESS") && has(lines[i], "KEY"))) {
       count = 1;
     } else if (has(lines[i], "Skipping object event") && i + 2 < lines.size() &&
                has(lines[i + 2], "[terminal")) {
@@ -172,6 +173,9 @@ class ScreenReader : public UnderWindowManager {
     // A test program killed while its screen reader spoke leaves the address of its dead
     // accessibility bus on the display.
     ForgetDeadAccessibilityBus();
+    // A key held while Orca speaks must not repeat (TabTo); a shared server gets its repeat back.
+    repeated_keys_ = RunShell("xset q").output.find("auto repeat:  on") != std::string::npos;
+    ASSERT_EQ(RunShell("xset r off").exit_status, 0) << "xset (x11-xserver-utils) is missing";
     // A session of its own: bus, settings, sockets and logs all below the test's directory.
     for (const char* dir : {"home", "home/.config", "home/.config/speech-dispatcher", "run"}) {
       mkdir((session_ / dir).c_str(), 0700);
@@ -210,6 +214,7 @@ class ScreenReader : public UnderWindowManager {
     const std::string pid = ReadFile(session_ / "run/speech-dispatcher/pid/speech-dispatcher.pid");
     if (!pid.empty()) kill(std::stoi(pid), SIGTERM);
     bus_.reset();  // the accessibility bus ends with it
+    if (repeated_keys_) RunShell("xset r on");
   }
 
   // A failed test keeps Orca's whole debug log beside its screenshot (failures/SUITE.TEST.log),
@@ -333,11 +338,19 @@ class ScreenReader : public UnderWindowManager {
     return failure;
   }
 
-  // Presses Tab that many times; then Orca must speak the parts of the control reached.
+  // Presses Tab that many times; then Orca must speak the parts of the control reached. The
+  // last Tab is held until Orca has spoken, as a hand holds a key for a moment: GTK 2's bridge
+  // marks a control focused only once the toolkit's loop is idle after the change, and a release
+  // that comes at once keeps that loop waiting for Orca's answer to it, while Orca, asking
+  // meanwhile whether the control is focused, is told no and passes over the change.
   testing::AssertionResult TabTo(const std::vector<std::string>& parts, int tabs,
                                  const std::vector<std::string>& unwanted = {}) {
-    for (int i = 0; i < tabs; ++i) Key("Tab");
-    return Hears(parts, unwanted);
+    for (int i = 1; i < tabs; ++i) Key("Tab");
+    Xdotool("keydown Tab");
+    testing::AssertionResult heard = Hears(parts, unwanted);
+    Xdotool("keyup Tab");
+    usleep(500 * 1000);
+    return heard;
   }
 
   // The utterance heard last.
@@ -355,6 +368,7 @@ class ScreenReader : public UnderWindowManager {
   std::optional<TerminalLog> log_;
   std::optional<BackgroundProgram> orca_;
   std::size_t heard_ = 0;
+  bool repeated_keys_ = false;
 };
 
 TEST_F(ScreenReader, SpeaksEachControlTheInstructionsFromTheTopAndEveryStatusLine) {
