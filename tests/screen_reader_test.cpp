@@ -218,9 +218,9 @@ class ScreenReader : public UnderWindowManager {
   }
 
   // A failed test keeps Orca's whole debug log beside its screenshot (failures/SUITE.TEST.log),
-  // and prints what Orca's commands did and where it put its focus, with the terminal's text
-  // events among them: what Orca missed is seldom in what it spoke. An earlier run's log goes
-  // once the test passes.
+  // and prints the keys that reached Orca, what its commands did and where it put its focus,
+  // with the terminal's text events among them: what Orca missed is seldom in what it spoke. An
+  // earlier run's log goes once the test passes.
   void KeepOrcasLogIfFailed() const {
     const std::string kept = testing_support::FailureFilePath(
         *testing::UnitTest::GetInstance()->current_test_info(), ".log");
